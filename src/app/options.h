@@ -1,0 +1,27 @@
+// Host options of the torvak executable (the station program itself takes none).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace torvak {
+
+struct HostOptions {
+  bool help = false;
+  bool headless = false;
+  std::string script;    // --script FILE (headless)
+  std::string port_log;  // --port-log FILE
+  uint16_t lpt_base = 0x378;
+  std::string parport;   // --parport DEVICE (live: real port through ppdev)
+};
+
+// Parses argv; on a bad option returns nothing and writes the reason to `error`.
+std::optional<HostOptions> parse_host_options(int argc, char** argv, std::string& error);
+const char* host_options_help();
+
+// Each returns the process exit status.
+int run_headless(const HostOptions& options);
+int run_live(const HostOptions& options);
+
+}  // namespace torvak

@@ -1,0 +1,70 @@
+// State of the real-time engine, shared by the tick handler and the foreground.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/pc.h"
+
+namespace torvak {
+
+// Values derived from the settings when a station run starts.
+struct Timing {
+  int16_t ticks_per_symbol = 0;
+  int16_t half_symbol_ticks = 0;
+  float tick_ms = 0.0f;
+  int16_t samples_per_column = 0;
+  int16_t column_width = 0;
+  int32_t cw_dot_ticks = 0;
+  int32_t cw_dash_ticks = 0;
+  int32_t cw_gap_ticks = 0;
+};
+
+enum LineState : int16_t { LINE_RX = 0, LINE_TX_STANDBY = 1, LINE_TX_CARRIER = 2 };
+
+inline constexpr uint8_t lpt_rx_byte = 0xF9;
+inline constexpr uint8_t lpt_standby_byte = 0xF5;
+inline constexpr uint8_t lpt_carrier_byte = 0xF6;
+
+struct TxState {
+  int16_t tx_mode = 0;  // 0 receive, 1 Hell transmit, 2 CW transmit
+  int16_t requested_mode = 0;
+  int16_t mode_change_pending = 0;
+  uint8_t cur_symbol = 0;
+  int16_t glyph_pos = 0;
+  int16_t symbol_tick = 0;
+  int16_t column_digits_left = 0;
+  int16_t double_figs = 0;
+  int16_t cur_digit = 0;
+  int16_t key_down = 0;
+  int16_t tune_ticks = 0;
+  uint16_t cw_element_ticks = 0;
+};
+
+struct TickTimer {
+  int16_t timer_installed = 0;
+  InterruptVector saved_tick_vector{};
+  int16_t wait_ticks = 0;
+};
+
+struct SampleRing {
+  int16_t sample_ring[256] = {};
+  int16_t ring_write = 0;
+  int16_t ring_read = 0;
+};
+
+struct PulseWidth {
+  uint16_t ad_start_count = 0;
+  uint16_t ad_end_count = 0;
+  uint16_t ad_deadline = 0;
+};
+
+struct TxStats {
+  uint32_t hell_chars_sent = 0;
+  uint32_t hell_ticks_total = 0;
+  uint32_t hell_ticks_keyed = 0;
+  uint32_t cw_chars_sent = 0;
+  uint32_t cw_ticks_total = 0;
+  uint32_t cw_ticks_keyed = 0;
+};
+
+}  // namespace torvak

@@ -1,0 +1,11 @@
+// The Feld-Hell transmitter, one step per tick.
+#pragma once
+
+namespace torvak {
+
+struct Program;
+
+void hell_step(Program& p);
+void fetch_next_char(Program& p);
+
+}  // namespace torvak

@@ -1,0 +1,40 @@
+// The simulation host: a virtual clock that only the program's operations and
+// idling move, and timed actions (keys, quit, anything) scheduled on it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "platform/pc.h"
+
+namespace torvak {
+
+class SimHost final : public Host {
+ public:
+  int64_t advance(int64_t cycles) override;
+  void idle_until(int64_t deadline) override;
+  int64_t service(Pc& pc) override;
+
+  int64_t now() const { return now_; }
+
+  // Runs `action` at the first platform operation at or after `cycles`. Actions
+  // run in time order; actions for the same time run in the order they were added.
+  void at(int64_t cycles, std::function<void(Pc&)> action);
+  void key_at(int64_t cycles, uint8_t character, uint8_t scan_code);
+  void quit_at(int64_t cycles);
+  // Time of the next scheduled action, INT64_MAX when none.
+  int64_t next_action() const;
+
+ private:
+  struct Action {
+    int64_t at;
+    uint64_t order;
+    std::function<void(Pc&)> run;
+  };
+  int64_t now_ = 0;
+  uint64_t added_ = 0;
+  std::vector<Action> actions_;  // kept as a min-heap on (at, order)
+};
+
+}  // namespace torvak

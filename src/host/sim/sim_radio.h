@@ -1,0 +1,61 @@
+// A simulated receiver plugged into the printer port: a signal strength from 0 to 1
+// over virtual time, shown on status bit 5 the way both detectors show it.
+//
+//   D7 high: bit 5 is low while the strength is at least 0.5 (on/off detector).
+//   D7 taken low at t: bit 5 stays high for 100 + 300 x strength(t) timer counts,
+//   then goes low (pulse-width converter).
+//
+// The strength is the sum, held to 0..1, of a set level, remote stations sending
+// Feld-Hell with the station's own font at 8.163 ms a symbol, the station's own
+// carrier (data D1 high and D0 low) heard at a set level, and seeded noise.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/pc.h"
+#include "tables/glyph_table.h"
+
+namespace torvak {
+
+class SimRadio final : public LptDevice {
+ public:
+  explicit SimRadio(uint64_t seed = 1);
+
+  void data_written(int64_t cycles, uint8_t value) override;
+  uint8_t status(int64_t cycles) override;
+
+  // Each takes effect at `cycles` (the script's "now").
+  void set_level(int64_t cycles, double level);
+  void set_noise(int64_t cycles, double level);
+  void set_own(int64_t cycles, double level);
+  // A remote station starts sending `text` (code page 437) at `cycles`, heard at `level`.
+  void send_hell(int64_t cycles, double level, std::string_view text);
+
+  double strength(int64_t cycles) const;
+  uint64_t seed() const { return seed_; }
+
+ private:
+  struct Setting {
+    int64_t from;
+    double value;
+  };
+  struct Remote {
+    int64_t start;
+    double level;
+    std::vector<bool> half_dots;  // keyed or not, one entry per half-dot in time order
+  };
+  static double value_at(const std::vector<Setting>& settings, int64_t cycles);
+
+  uint64_t seed_;
+  GlyphTable font_;
+  std::vector<Setting> level_, noise_, own_;
+  std::vector<Remote> remotes_;
+  uint8_t data_ = 0xFF;
+  bool own_carrier_ = false;
+  int64_t conversion_end_ = 0;  // while D7 is low: when bit 5 goes low
+};
+
+}  // namespace torvak

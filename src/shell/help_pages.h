@@ -1,0 +1,10 @@
+#pragma once
+
+namespace torvak {
+
+struct Program;
+
+// The three explanation pages, each left by one key.
+void show_help(Program& p);
+
+}  // namespace torvak

@@ -1,0 +1,18 @@
+// The transmit text, its editor, and the message files HELLMSG0.TXT..HELLMSG9.TXT.
+#pragma once
+
+#include <cstdint>
+
+namespace torvak {
+
+struct Program;
+
+void edit_tx_text(Program& p);
+void read_message_char(Program& p);
+// Alt+0..Alt+9 (KeyCode 248..257).
+void ask_message_file(Program& p, int16_t key);
+// HOME: empty the text and stop a message file.
+void clear_tx_text(Program& p);
+void close_message_file(Program& p);
+
+}  // namespace torvak

@@ -1,0 +1,48 @@
+// A fresh station on the simulated PC, in a working directory of its own.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "host/sim/port_record.h"
+#include "host/sim/sim_host.h"
+#include "platform/pc.h"
+#include "platform/timer_clock.h"
+#include "shell/program.h"
+
+namespace torvak::test {
+
+// A directory under the system's temp dir, removed with its contents at the end.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+  // Whole file as bytes ("" when missing), and writing one.
+  std::string read(const std::string& name) const;
+  void write(const std::string& name, const std::string& bytes) const;
+  bool exists(const std::string& name) const;
+
+ private:
+  std::filesystem::path path_;
+};
+
+struct SimMachine {
+  explicit SimMachine(uint16_t lpt_base = 0x378);
+
+  TempDir dir;
+  SimHost host;
+  Pc pc;
+  PortRecord ports;
+  Program program{pc};
+
+  // Seconds of virtual time as timer input cycles.
+  static int64_t seconds(double s) { return static_cast<int64_t>(s * kTimerInputHz); }
+  // Text of a row of character cells (0-based row), trailing spaces kept.
+  std::string row_text(int row) const;
+};
+
+}  // namespace torvak::test
