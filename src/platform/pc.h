@@ -111,6 +111,9 @@ class Pc {
   // Interrupt flag, and the vector of interrupt 8 (DOS functions 35h and 25h).
   void cli();
   void sti();
+  // HLT: waits for the next interrupt (a foreground busy-wait on a flag that the tick
+  // handler changes calls this each pass). Returns at once while interrupts are disabled.
+  void halt();
   InterruptVector get_vector8();
   void set_vector8(InterruptVector vector);
 
