@@ -1,0 +1,9 @@
+#include "shell/help_pages.h"
+
+#include "shell/program.h"
+
+namespace torvak {
+
+void show_help(Program&) {}
+
+}  // namespace torvak

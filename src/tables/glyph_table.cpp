@@ -1,0 +1,7 @@
+#include "tables/glyph_table.h"
+
+namespace torvak {
+
+void build_glyph_table(GlyphTable&) {}
+
+}  // namespace torvak
