@@ -1,16 +1,122 @@
 #include "station/tx_text.h"
 
+#include <cstdio>
+#include <cstring>
+
 #include "shell/program.h"
+#include "shell/text_screen.h"
 
 namespace torvak {
 
-void edit_tx_text(Program& p) { (void)p; }
-void read_message_char(Program& p) { (void)p; }
-void ask_message_file(Program& p, int16_t key) {
-  (void)p;
-  (void)key;
+namespace {
+
+constexpr int16_t kTxCapacity = 68;  // one less than the array: the terminator needs a slot
+constexpr int16_t KEY_DEL = 211;
+constexpr int16_t KEY_ALT_1 = 248;
+constexpr int16_t KEY_ALT_9 = 256;
+
+// Alt+A/U/O and the upper-case umlauts as typed become the lower-case umlauts, which the
+// Morse table knows.
+int16_t umlaut(int16_t code) {
+  switch (code) {
+    case 158:
+    case 142:
+      return 132;  // ä
+    case 150:
+    case 154:
+      return 129;  // ü
+    case 152:
+    case 153:
+      return 148;  // ö
+    default:
+      return code;
+  }
 }
-void clear_tx_text(Program& p) { (void)p; }
-void close_message_file(Program& p) { (void)p; }
+
+}  // namespace
+
+void ask_message_file(Program& p, int16_t key) {
+  std::memcpy(p.message.message_name, "HELLMSG0.TXT", sizeof "HELLMSG0.TXT");
+  if (key >= KEY_ALT_1 && key <= KEY_ALT_9) {
+    p.message.message_name[7] = static_cast<char>(key - 199);
+  }
+  p.shell.key_code = 0;
+}
+
+void close_message_file(Program& p) {
+  if (!p.message.message_open) return;
+  p.message.message_name[0] = '\0';
+  p.pc.file_close(p.message.message_file);
+  p.message.message_file = -1;
+  p.message.message_open = 0;
+}
+
+void clear_tx_text(Program& p) {
+  p.pc.cli();
+  p.text.tx_text[0] = '\0';
+  p.text.tx_len = 0;
+  p.pc.sti();
+  print_at(p, p.layout.text_row, 8, p.shell.blank_line);
+  p.text.tx_text_dirty = 1;
+  p.station.status_dirty = 1;
+  p.shell.key_code = 0;
+  close_message_file(p);
+}
+
+void read_message_char(Program& p) {
+  p.shell.key_code = 0;
+  MessageFeed& m = p.message;
+  if (!m.message_open) {
+    m.message_file = p.pc.file_open(m.message_name, "rt");
+    if (m.message_file < 0) {
+      m.message_name[0] = '\0';
+      return;
+    }
+    m.message_open = 1;
+  }
+  if (p.pc.file_eof(m.message_file)) {
+    close_message_file(p);
+    return;
+  }
+  // End of file reads as -1, whose low byte 255 the editor drops; the file is closed on
+  // the next call.
+  p.shell.key_code = static_cast<int16_t>(p.pc.file_read_byte(m.message_file) & 0xFF);
+}
+
+void edit_tx_text(Program& p) {
+  TxText& t = p.text;
+  if (p.message.message_name[0] != '\0' && t.tx_len < kTxCapacity) read_message_char(p);
+
+  int16_t& key = p.shell.key_code;
+  if (key >= 'a' && key <= 'z') key = static_cast<int16_t>(key - 32);
+  key = umlaut(key);
+
+  if (key == KEY_BACKSPACE || key == KEY_DEL) {
+    if (t.tx_len > 0) {
+      p.pc.cli();
+      --t.tx_len;
+      t.tx_text[t.tx_len] = '\0';
+      p.pc.sti();
+      t.tx_text_dirty = 1;
+    }
+    key = 0;
+  }
+
+  if (key >= 32 && key <= 179 && t.tx_len < kTxCapacity) {
+    p.pc.cli();
+    t.tx_text[t.tx_len] = static_cast<char>(key & 0xFF);
+    ++t.tx_len;
+    t.tx_text[t.tx_len] = '\0';
+    p.pc.sti();
+    t.tx_text_dirty = 1;
+  }
+
+  if (t.tx_text_dirty) {
+    t.tx_text_dirty = 0;
+    // The trailing space covers the cell freed when the text got one shorter.
+    std::snprintf(p.shell.line_buf, sizeof p.shell.line_buf, "%s_ ", t.tx_text);
+    print_at(p, p.layout.text_row, 8, p.shell.line_buf);
+  }
+}
 
 }  // namespace torvak
