@@ -47,7 +47,9 @@ struct TickTimer {
 };
 
 struct SampleRing {
-  int16_t sample_ring[256] = {};
+  // Slot 0 (ring_read's first slot) starts as the end marker, so that a consumer that runs
+  // before the first tick finds nothing rather than zeros.
+  int16_t sample_ring[256] = {-1};
   int16_t ring_write = 0;
   int16_t ring_read = 0;
 };

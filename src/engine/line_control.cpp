@@ -1,0 +1,90 @@
+#include "engine/line_control.h"
+
+#include "platform/timer_clock.h"
+#include "shell/program.h"
+
+namespace torvak {
+
+namespace {
+
+// Port 61h: bit 0 gates counter 2, bit 1 passes its output to the speaker.
+constexpr uint16_t kSpeakerPort = 0x61;
+constexpr uint8_t kSpeakerBits = 0x03;
+// Counter 2, low byte then high byte, mode 3 (square wave), binary.
+constexpr uint16_t kTimerCommandPort = 0x43;
+constexpr uint16_t kCounter2Port = 0x42;
+constexpr uint8_t kCounter2SquareWave = 0xB6;
+
+}  // namespace
+
+void set_line_state(Program& p, int16_t state) {
+  Pc& pc = p.pc;
+  switch (state) {
+    case LINE_RX:
+    case LINE_TX_STANDBY:
+      pc.outb(kSpeakerPort, static_cast<uint8_t>(pc.inb(kSpeakerPort) & ~kSpeakerBits));
+      pc.outb(p.shell.lpt_base, state == LINE_RX ? lpt_rx_byte : lpt_standby_byte);
+      p.tx.key_down = 0;
+      break;
+    case LINE_TX_CARRIER:
+      if (p.settings.tone_on != 0) {
+        pc.outb(kSpeakerPort, static_cast<uint8_t>(pc.inb(kSpeakerPort) | kSpeakerBits));
+      }
+      pc.outb(p.shell.lpt_base, lpt_carrier_byte);
+      p.tx.key_down = 1;
+      break;
+    default:
+      break;
+  }
+}
+
+void start_tune(Program& p) {
+  if (p.tx.tx_mode == 0 || p.tx.cur_symbol != 0) return;
+  p.pc.cli();
+  set_line_state(p, LINE_TX_CARRIER);
+  p.tx.tune_ticks = static_cast<int16_t>(1.0f + 1000.0f / p.timing.tick_ms);
+  p.pc.sti();
+}
+
+void switch_to_receive(Program& p) {
+  p.tx.mode_change_pending = 0;
+  p.pc.cli();
+  p.tx.tune_ticks = 0;
+  set_line_state(p, LINE_RX);
+  p.tx.tx_mode = 0;
+  p.pc.sti();
+}
+
+void switch_to_transmit(Program& p) {
+  Pc& pc = p.pc;
+  TxState& tx = p.tx;
+  tx.mode_change_pending = 0;
+  pc.cli();
+  set_line_state(p, LINE_TX_STANDBY);
+  p.timer.wait_ticks = static_cast<int16_t>(100.0f / p.timing.tick_ms);
+
+  const int32_t divisor = static_cast<int32_t>(kTimerInputHz) / p.settings.tone_freq;
+  pc.outb(kTimerCommandPort, kCounter2SquareWave);
+  pc.outb(kCounter2Port, static_cast<uint8_t>(divisor & 0xFF));
+  pc.outb(kCounter2Port, static_cast<uint8_t>((divisor / 256) & 0xFF));
+
+  // The line stays in standby about 100 ms while the tick handler counts down.
+  for (;;) {
+    pc.cli();
+    const int16_t left = p.timer.wait_ticks;
+    pc.sti();
+    if (left == 0) break;
+    pc.halt();
+  }
+
+  pc.cli();
+  tx.glyph_pos = 0;
+  tx.symbol_tick = p.timing.ticks_per_symbol;
+  tx.column_digits_left = 14;
+  tx.cur_symbol = 0;
+  tx.cw_element_ticks = 0;
+  tx.tx_mode = tx.requested_mode;
+  pc.sti();
+}
+
+}  // namespace torvak
