@@ -33,4 +33,16 @@ inline constexpr const char* kSettingsFileName = "Torvak.ini";
 void load_settings(Program& p);
 void save_settings(Program& p);
 
+// Brings the settings that the station cannot run with to the nearest value it
+// can run with; every other value stays as it is. load_settings applies it.
+void limit_settings(Settings& s);
+
+// A decimal number as the settings file and the start menu read it: blanks and
+// tabs, an optional sign, digits up to the first other character (none: 0); the
+// low 16 bits of the value.
+int16_t decimal_int16(const char* text);
+// White space, then a decimal floating-point number (sign, digits, fraction,
+// exponent); 0 when there is none.
+float decimal_float(const char* text);
+
 }  // namespace torvak
