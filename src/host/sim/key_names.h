@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -18,6 +19,10 @@ struct KeyStroke {
 // UP, DOWN, LEFT, RIGHT, PGUP, PGDN, INS, DEL, F1..F12, ALT+A..ALT+Z, ALT+0..ALT+9,
 // ALT+BACKSPACE. Nothing for an unknown name.
 std::optional<KeyStroke> key_by_name(std::string_view name);
+
+// UTF-8 text in code page 437 (a character that code page 437 lacks is skipped; so are
+// control characters).
+std::string utf8_to_cp437(std::string_view utf8);
 
 // UTF-8 text as the key strokes that type it in code page 437 (a character that code page
 // 437 lacks is skipped).

@@ -1,0 +1,93 @@
+// A headless run: the station on virtual time, driven by a script.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <optional>
+
+#include "app/options.h"
+#include "host/sim/port_record.h"
+#include "host/sim/script.h"
+#include "host/sim/script_run.h"
+#include "host/sim/sim_host.h"
+#include "host/sim/sim_radio.h"
+#include "platform/pc.h"
+#include "shell/main_menu.h"
+#include "shell/program.h"
+
+namespace torvak {
+
+namespace {
+
+std::optional<std::string> read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string text(std::istreambuf_iterator<char>(in), {});
+  if (in.bad()) return std::nullopt;
+  return text;
+}
+
+}  // namespace
+
+int run_headless(const HostOptions& options) {
+  const std::optional<std::string> text = read_file(options.script);
+  if (!text) {
+    std::fprintf(stderr, "torvak: cannot read the script %s: %s\n", options.script.c_str(),
+                 std::strerror(errno));
+    return 1;
+  }
+  ScriptError error;
+  const std::optional<std::vector<ScriptCommand>> commands = parse_script(*text, error);
+  if (!commands) {
+    std::fprintf(stderr, "torvak: %s line %d: %s\n", options.script.c_str(), error.line,
+                 error.message.c_str());
+    return 1;
+  }
+
+  std::FILE* log = nullptr;
+  if (!options.port_log.empty()) {
+    log = std::fopen(options.port_log.c_str(), "w");
+    if (log == nullptr) {
+      std::fprintf(stderr, "torvak: cannot write the port log %s: %s\n", options.port_log.c_str(),
+                   std::strerror(errno));
+      return 1;
+    }
+    std::setvbuf(log, nullptr, _IOFBF, 1 << 20);
+  }
+
+  SimHost host;
+  PcConfig config;
+  config.workdir = std::filesystem::current_path();
+  config.lpt_base = options.lpt_base;
+  Pc pc(host, config);
+  SimRadio radio;
+  pc.plug_lpt(&radio);
+  std::optional<PortLogFile> port_log;
+  if (log != nullptr) {
+    port_log.emplace(log);
+    pc.set_port_observer(&*port_log);
+  }
+  ScriptOutcome outcome;
+  schedule_script(*commands, host, radio, outcome);
+
+  const auto program = std::make_unique<Program>(pc);
+  run_program(*program);
+
+  int status = 0;
+  if (log != nullptr && (std::ferror(log) != 0 || std::fclose(log) != 0)) {
+    std::fprintf(stderr, "torvak: the port log %s could not be written completely\n",
+                 options.port_log.c_str());
+    status = 1;
+  }
+  if (outcome.failed_line != 0) {
+    std::fprintf(stderr, "torvak: %s line %d: %s\n", options.script.c_str(), outcome.failed_line,
+                 outcome.message.c_str());
+    status = 1;
+  }
+  return status;
+}
+
+}  // namespace torvak

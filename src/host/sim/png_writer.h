@@ -1,0 +1,15 @@
+// PNG files of the screen (headless screenshots).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace torvak {
+
+// Writes `width` x `height` pixels of 0xRRGGBB, row by row, as an 8-bit RGB PNG. On
+// failure returns false and says why in `error`.
+bool write_png(const std::string& path, int width, int height, const std::vector<uint32_t>& rgb,
+               std::string& error);
+
+}  // namespace torvak

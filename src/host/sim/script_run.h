@@ -1,0 +1,27 @@
+// Puts a parsed script on the simulation clock.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host/sim/script.h"
+#include "host/sim/sim_host.h"
+#include "host/sim/sim_radio.h"
+
+namespace torvak {
+
+// What went wrong while a script ran (a file that could not be written).
+struct ScriptOutcome {
+  int failed_line = 0;  // 0: nothing went wrong
+  std::string message;
+};
+
+// Schedules every command at its time on `host`, starting at `start`, and a quit request
+// (the way a closed window ends the program) where the script ends. A command that fails
+// fills `outcome` (which must outlive the run) and asks the program to stop. Returns the
+// time at which the script ends.
+int64_t schedule_script(const std::vector<ScriptCommand>& commands, SimHost& host, SimRadio& radio,
+                        ScriptOutcome& outcome, int64_t start = 0);
+
+}  // namespace torvak
