@@ -1,0 +1,206 @@
+// Line states on the printer port, the side tone, the tune carrier and the switches.
+#include "engine/line_control.h"
+
+#include <gtest/gtest.h>
+
+#include "engine_rig.h"
+
+namespace torvak::test {
+namespace {
+
+TEST(LineState, DataBytesAndSpeakerGate) {
+  struct Case {
+    int16_t state;
+    int16_t tone_on;
+    uint8_t data;
+    int16_t key_down;
+    bool speaker_written;
+    bool sounding;
+  };
+  const Case cases[] = {
+      {LINE_RX, 0, 0xF9, 0, true, false},          {LINE_TX_STANDBY, 0, 0xF5, 0, true, false},
+      {LINE_TX_CARRIER, 0, 0xF6, 1, false, false}, {LINE_RX, 1, 0xF9, 0, true, false},
+      {LINE_TX_STANDBY, 1, 0xF5, 0, true, false},  {LINE_TX_CARRIER, 1, 0xF6, 1, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "state " << c.state << " tone " << c.tone_on);
+    EngineRig rig;
+    rig.p.settings.tone_on = c.tone_on;
+    rig.m.ports.clear();
+    set_line_state(rig.p, c.state);
+    const std::vector<PortWrite>& w = rig.m.ports.writes();
+    ASSERT_EQ(w.size(), c.speaker_written ? 2u : 1u);
+    // The speaker port before the data byte.
+    if (c.speaker_written) {
+      EXPECT_EQ(w[0].port, 0x61);
+      EXPECT_EQ((w[0].value & 3) == 3, c.sounding);
+      EXPECT_EQ(w[0].value & 3, c.sounding ? 3 : 0);
+    }
+    EXPECT_EQ(w.back().port, kLpt);
+    EXPECT_EQ(w.back().value, c.data);
+    EXPECT_EQ(rig.p.tx.key_down, c.key_down);
+  }
+}
+
+TEST(LineState, OtherValuesChangeNothing) {
+  EngineRig rig;
+  set_line_state(rig.p, LINE_TX_CARRIER);
+  rig.m.ports.clear();
+  for (int16_t state : {int16_t{-1}, int16_t{3}, int16_t{255}}) set_line_state(rig.p, state);
+  EXPECT_TRUE(rig.m.ports.writes().empty());
+  EXPECT_EQ(rig.p.tx.key_down, 1);
+}
+
+TEST(SwitchToTransmit, StandbyAtOnceThenTheHellTransmitterAfterTheWait) {
+  EngineRig rig;
+  rig.start();
+  rig.m.ports.clear();
+  const int64_t origin = rig.ticks();
+  const int64_t started = rig.switch_mode(1);
+  EXPECT_EQ(started - origin, 49);  // 100 ms at 2.04 ms
+  EXPECT_EQ(rig.p.tx.tx_mode, 1);
+
+  const std::vector<TickWrite> first = rig.data_writes(origin);
+  ASSERT_EQ(first.size(), 1u);
+  EXPECT_EQ(first[0], (TickWrite{0, lpt_standby_byte}));  // from the foreground, at once
+
+  // Counter 2 for 800 Hz: 1491 = 5D3h.
+  const std::vector<PortWrite> mode = rig.m.ports.to_port(0x43);
+  ASSERT_EQ(mode.size(), 1u);
+  EXPECT_EQ(mode[0].value, 0xB6);
+  const std::vector<PortWrite> tone = rig.m.ports.to_port(0x42);
+  ASSERT_EQ(tone.size(), 2u);
+  EXPECT_EQ(tone[0].value, 0xD3);
+  EXPECT_EQ(tone[1].value, 0x05);
+
+  // The idle column's first symbol, on the first tick after the wait.
+  rig.run_ticks(1);
+  const std::vector<TickWrite> next = rig.data_writes(started);
+  ASSERT_EQ(next.size(), 1u);
+  EXPECT_EQ(next[0], (TickWrite{1, lpt_standby_byte}));
+}
+
+TEST(SwitchToTransmit, WaitAndToneDivisorFollowTheSettings) {
+  struct Case {
+    int16_t resolution;
+    int16_t tone_freq;
+    int64_t wait;
+    uint16_t divisor;
+  };
+  const Case cases[] = {{1, 800, 24, 1491}, {2, 19, 49, 62799}, {3, 1000, 73, 1193},
+                        {4, 800, 98, 1491}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.resolution);
+    EngineRig rig;
+    rig.p.settings.tone_freq = c.tone_freq;
+    rig.start(c.resolution);
+    const int64_t origin = rig.ticks();
+    EXPECT_EQ(rig.switch_mode(2) - origin, c.wait);
+    const std::vector<PortWrite> tone = rig.m.ports.to_port(0x42);
+    ASSERT_EQ(tone.size(), 2u);
+    EXPECT_EQ(tone[0].value, c.divisor & 0xFF);
+    EXPECT_EQ(tone[1].value, c.divisor >> 8);
+    EXPECT_EQ(rig.m.pc.counter2_divisor(), c.divisor);
+  }
+}
+
+TEST(SwitchToTransmit, ResetsTheTransmitStateButNotTheText) {
+  EngineRig rig;
+  rig.start();
+  rig.set_text("AB");
+  rig.p.tx.glyph_pos = 17;
+  rig.p.tx.column_digits_left = 3;
+  rig.p.tx.cw_element_ticks = 9;
+  rig.p.stats.hell_chars_sent = 5;
+  rig.switch_mode(1);
+  EXPECT_EQ(rig.p.tx.glyph_pos, 0);
+  EXPECT_EQ(rig.p.tx.symbol_tick, 4);
+  EXPECT_EQ(rig.p.tx.column_digits_left, 14);
+  EXPECT_EQ(rig.p.tx.cur_symbol, 0);
+  EXPECT_EQ(rig.p.tx.cw_element_ticks, 0);
+  EXPECT_STREQ(rig.p.text.tx_text, "AB");
+  EXPECT_EQ(rig.p.stats.hell_chars_sent, 5u);
+}
+
+TEST(Tune, LengthByResolution) {
+  const std::pair<int16_t, int16_t> cases[] = {{1, 246}, {2, 491}, {3, 736}, {4, 981}};
+  for (const auto& [resolution, ticks] : cases) {
+    SCOPED_TRACE(resolution);
+    EngineRig rig;
+    rig.start(resolution);
+    rig.switch_mode(1);
+    start_tune(rig.p);
+    EXPECT_EQ(rig.p.tx.tune_ticks, ticks);
+  }
+}
+
+TEST(Tune, CarrierUntilTheCountdownEndsThenTheTransmitterGoesOn) {
+  EngineRig rig;
+  rig.start();
+  rig.set_text("E");
+  rig.switch_mode(1);
+  rig.run_ticks(3);  // inside the idle column: the tune is allowed
+  const int16_t glyph_pos = rig.p.tx.glyph_pos;
+  const int16_t symbol_tick = rig.p.tx.symbol_tick;
+  const int64_t origin = rig.ticks();
+  start_tune(rig.p);
+  rig.run_ticks(491);
+  const std::vector<TickWrite> w = rig.data_writes(origin);
+  ASSERT_EQ(w.size(), 2u);
+  EXPECT_EQ(w[0], (TickWrite{0, lpt_carrier_byte}));
+  EXPECT_EQ(w[1], (TickWrite{491, lpt_standby_byte}));
+  // The idle column stood still during the tune and goes on from where it was.
+  EXPECT_EQ(rig.p.tx.glyph_pos, glyph_pos);
+  EXPECT_EQ(rig.p.tx.symbol_tick, symbol_tick);
+  EXPECT_STREQ(rig.p.text.tx_text, "E");
+}
+
+TEST(Tune, OnlyBetweenCharactersOfATransmitMode) {
+  EngineRig rig;
+  rig.start();
+  start_tune(rig.p);  // receive
+  EXPECT_EQ(rig.p.tx.tune_ticks, 0);
+  rig.set_text("E");
+  rig.switch_mode(1);
+  rig.run_ticks(29);  // the glyph of "E" is being sent
+  ASSERT_EQ(rig.p.tx.cur_symbol, 'E');
+  start_tune(rig.p);
+  EXPECT_EQ(rig.p.tx.tune_ticks, 0);
+}
+
+TEST(Tune, ReceiveEndsItAtOnce) {
+  EngineRig rig;
+  rig.start();
+  rig.switch_mode(2);
+  start_tune(rig.p);
+  rig.run_ticks(10);
+  const int64_t origin = rig.ticks();
+  rig.switch_mode(0);
+  EXPECT_EQ(rig.p.tx.tune_ticks, 0);
+  EXPECT_EQ(rig.p.tx.tx_mode, 0);
+  rig.run_ticks(2);
+  const std::vector<TickWrite> w = rig.data_writes(origin);
+  ASSERT_EQ(w.size(), 1u);
+  EXPECT_EQ(w[0], (TickWrite{0, lpt_rx_byte}));
+}
+
+TEST(SideTone, KeysWithTheCarrier) {
+  EngineRig rig;
+  rig.p.settings.tone_on = 1;
+  rig.start();
+  rig.set_text("E");
+  const int64_t origin = rig.switch_mode(2);
+  rig.m.ports.clear();
+  rig.run_ticks(40);
+  // Dot from tick 1 to 37: the gate opens with the carrier and closes with the standby.
+  std::vector<std::pair<int64_t, uint8_t>> speaker;
+  for (const PortWrite& w : rig.m.ports.to_port(0x61)) {
+    speaker.emplace_back(rig.tick_of(w.cycles, origin), w.value & 3);
+  }
+  ASSERT_EQ(speaker.size(), 2u);
+  EXPECT_EQ(speaker[0], (std::pair<int64_t, uint8_t>{1, 3}));
+  EXPECT_EQ(speaker[1], (std::pair<int64_t, uint8_t>{38, 0}));
+}
+
+}  // namespace
+}  // namespace torvak::test
