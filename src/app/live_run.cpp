@@ -1,0 +1,125 @@
+// A live run: the station in a window, on real time. SDL's video and events stay on
+// this (main) thread; the program and its tick handler run on a thread of their own.
+#include <SDL2/SDL.h>
+
+#include <atomic>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "app/options.h"
+#include "host/live/frame_exchange.h"
+#include "host/live/live_host.h"
+#include "host/live/live_input.h"
+#include "host/live/live_window.h"
+#include "host/live/ppdev_port.h"
+#include "host/live/speaker_audio.h"
+#include "host/sim/sim_radio.h"
+#include "platform/pc.h"
+#include "shell/main_menu.h"
+#include "shell/program.h"
+
+namespace torvak {
+
+namespace {
+
+// SDL's subsystems for the length of the run.
+struct SdlSession {
+  ~SdlSession() { SDL_Quit(); }
+};
+
+// The program from start-up to its end, on its own thread. A fault it did not handle
+// still leaves the line in receive before the thread ends.
+void program_thread(Program& program, uint16_t lpt_base, std::atomic<bool>& done,
+                    std::atomic<int>& status) {
+  tune_for_ticks();  // SCHED_FIFO when the user may have it; silently not otherwise
+  try {
+    run_program(program);
+  } catch (const std::exception& fault) {
+    std::fprintf(stderr, "torvak: %s\n", fault.what());
+    status = 1;
+  }
+  if (status != 0 && lpt_base != 0) {
+    program.pc.cli();
+    program.pc.outb(lpt_base, 0xF9);
+  }
+  done = true;
+}
+
+}  // namespace
+
+int run_live(const HostOptions& options) {
+  // The real port first: a port that cannot be had ends the run before a window opens.
+  std::unique_ptr<PpdevPort> parport;
+  if (!options.parport.empty()) {
+    std::string error;
+    parport = PpdevPort::open(options.parport, error);
+    if (!parport) {
+      std::fprintf(stderr, "torvak: %s\n", error.c_str());
+      return 1;
+    }
+  }
+
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    std::fprintf(stderr, "torvak: cannot open a window: %s\n", SDL_GetError());
+    return 1;
+  }
+  SdlSession sdl;
+  std::string error;
+  const std::unique_ptr<LiveWindow> window = LiveWindow::open(error);
+  if (!window) {
+    std::fprintf(stderr, "torvak: cannot open a window: %s\n", error.c_str());
+    return 1;
+  }
+
+  FrameExchange frames;
+  LiveHost host(&frames);
+  std::unique_ptr<SpeakerAudio> audio;
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) audio = SpeakerAudio::open(host.clock(), error);
+  else error = SDL_GetError();
+  if (!audio) std::fprintf(stderr, "torvak: no sound device (%s): no side tone\n", error.c_str());
+
+  SimRadio radio;
+  PcConfig config;
+  config.workdir = std::filesystem::current_path();
+  config.lpt_base = options.lpt_base;
+  Pc pc(host, config);
+  host.attach(pc);
+  pc.plug_lpt(parport ? static_cast<LptDevice*>(parport.get()) : &radio);
+  pc.set_speaker_sink(audio.get());
+  const auto program = std::make_unique<Program>(pc);
+
+  std::atomic<bool> done{false};
+  std::atomic<int> status{0};
+  std::thread runner(program_thread, std::ref(*program), options.lpt_base, std::ref(done),
+                     std::ref(status));
+
+  // Closing the window, SIGINT and SIGTERM (SDL turns both into SDL_QUIT) ask the
+  // program to leave the clean way; the loop runs on until it has.
+  while (!done) {
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, 10) != 0) {
+      do {
+        if (event.type == SDL_QUIT) {
+          pc.request_quit();
+          host.wake();
+        } else if (event.type == SDL_WINDOWEVENT &&
+                   (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                    event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)) {
+          window->redraw();
+        } else {
+          post_input(event, host);
+        }
+      } while (SDL_PollEvent(&event) != 0);
+    }
+    if (const Frame* frame = frames.take()) window->show(*frame);
+  }
+  runner.join();
+  pc.set_speaker_sink(nullptr);
+  return status;
+}
+
+}  // namespace torvak

@@ -1,0 +1,39 @@
+// Screen frames from the program's thread to the window's: three buffers, so that
+// the program never waits for a frame to be presented and the window always shows
+// the newest one. The lock only guards swapping buffer indices.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+namespace torvak {
+
+struct Frame {
+  std::vector<uint32_t> pixels;  // 0xRRGGBB, width x height, row by row
+  int width = 0;
+  int height = 0;
+};
+
+class FrameExchange {
+ public:
+  FrameExchange();
+
+  // Program thread: the frame to fill, then publish() hands it over.
+  Frame& back() { return slots_[back_]; }
+  void publish();
+
+  // Window thread: the newest frame published since the last call, or nullptr. The
+  // frame stays valid until the next call.
+  const Frame* take();
+
+ private:
+  std::mutex mutex_;
+  Frame slots_[3];
+  int back_ = 0;   // program thread's
+  int ready_ = 1;  // newest published, under the lock
+  int front_ = 2;  // window thread's
+  bool fresh_ = false;
+};
+
+}  // namespace torvak

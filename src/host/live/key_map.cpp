@@ -1,0 +1,127 @@
+#include "host/live/key_map.h"
+
+#include <SDL2/SDL_keycode.h>
+
+namespace torvak {
+
+namespace {
+
+constexpr KeyStroke extended(uint8_t scan_code) { return KeyStroke{0, scan_code}; }
+
+// Scan codes of A..Z (Alt+letter reports the letter's scan code).
+constexpr uint8_t kLetterScan[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
+                                     0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13,
+                                     0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
+
+// F1..F10: plain 3Bh.., Shift 54h.., Ctrl 5Eh.., Alt 68h..; F11/F12 from 85h on.
+std::optional<KeyStroke> function_key(int index, uint16_t mod) {
+  if (index >= 10) {
+    const int f = index - 10;  // F11 = 0, F12 = 1
+    if (mod & KMOD_ALT) return extended(static_cast<uint8_t>(0x8B + f));
+    if (mod & KMOD_CTRL) return extended(static_cast<uint8_t>(0x89 + f));
+    if (mod & KMOD_SHIFT) return extended(static_cast<uint8_t>(0x87 + f));
+    return extended(static_cast<uint8_t>(0x85 + f));
+  }
+  if (mod & KMOD_ALT) return extended(static_cast<uint8_t>(0x68 + index));
+  if (mod & KMOD_CTRL) return extended(static_cast<uint8_t>(0x5E + index));
+  if (mod & KMOD_SHIFT) return extended(static_cast<uint8_t>(0x54 + index));
+  return extended(static_cast<uint8_t>(0x3B + index));
+}
+
+struct NavKey {
+  uint8_t plain;
+  uint8_t ctrl;  // 0: the BIOS reports nothing for Ctrl with this key
+};
+
+// The cursor block: Shift gives the plain codes; Alt gives nothing (as the BIOS's
+// non-enhanced read does), Ctrl a code of its own for some of them.
+std::optional<KeyStroke> nav_key(NavKey key, uint16_t mod) {
+  if (mod & KMOD_ALT) return std::nullopt;
+  if (mod & KMOD_CTRL) {
+    if (key.ctrl == 0) return std::nullopt;
+    return extended(key.ctrl);
+  }
+  return extended(key.plain);
+}
+
+constexpr NavKey kHome{0x47, 0x77}, kUp{0x48, 0}, kPgUp{0x49, 0x84}, kLeft{0x4B, 0x73},
+    kRight{0x4D, 0x74}, kEnd{0x4F, 0x75}, kDown{0x50, 0}, kPgDn{0x51, 0x76}, kIns{0x52, 0},
+    kDel{0x53, 0};
+
+std::optional<NavKey> nav_of(SDL_Scancode scancode, uint16_t mod) {
+  switch (scancode) {
+    case SDL_SCANCODE_HOME: return kHome;
+    case SDL_SCANCODE_UP: return kUp;
+    case SDL_SCANCODE_PAGEUP: return kPgUp;
+    case SDL_SCANCODE_LEFT: return kLeft;
+    case SDL_SCANCODE_RIGHT: return kRight;
+    case SDL_SCANCODE_END: return kEnd;
+    case SDL_SCANCODE_DOWN: return kDown;
+    case SDL_SCANCODE_PAGEDOWN: return kPgDn;
+    case SDL_SCANCODE_INSERT: return kIns;
+    case SDL_SCANCODE_DELETE: return kDel;
+    default: break;
+  }
+  // The keypad is a cursor block while Num Lock is off; with it on it types digits.
+  if (mod & KMOD_NUM) return std::nullopt;
+  switch (scancode) {
+    case SDL_SCANCODE_KP_7: return kHome;
+    case SDL_SCANCODE_KP_8: return kUp;
+    case SDL_SCANCODE_KP_9: return kPgUp;
+    case SDL_SCANCODE_KP_4: return kLeft;
+    case SDL_SCANCODE_KP_6: return kRight;
+    case SDL_SCANCODE_KP_1: return kEnd;
+    case SDL_SCANCODE_KP_2: return kDown;
+    case SDL_SCANCODE_KP_3: return kPgDn;
+    case SDL_SCANCODE_KP_0: return kIns;
+    case SDL_SCANCODE_KP_PERIOD: return kDel;
+    default: return std::nullopt;
+  }
+}
+
+}  // namespace
+
+std::optional<KeyStroke> bios_key(SDL_Scancode scancode, SDL_Keycode keycode, uint16_t mod) {
+  if (scancode >= SDL_SCANCODE_F1 && scancode <= SDL_SCANCODE_F10) {
+    return function_key(scancode - SDL_SCANCODE_F1, mod);
+  }
+  if (scancode == SDL_SCANCODE_F11) return function_key(10, mod);
+  if (scancode == SDL_SCANCODE_F12) return function_key(11, mod);
+  if (const auto nav = nav_of(scancode, mod)) return nav_key(*nav, mod);
+
+  const bool alt = (mod & KMOD_ALT) != 0;
+  const bool ctrl = (mod & KMOD_CTRL) != 0;
+  switch (scancode) {
+    case SDL_SCANCODE_RETURN:
+    case SDL_SCANCODE_KP_ENTER:
+      if (alt) return std::nullopt;
+      return KeyStroke{static_cast<uint8_t>(ctrl ? 0x0A : 0x0D), 0x1C};
+    case SDL_SCANCODE_ESCAPE:
+      if (alt) return std::nullopt;
+      return KeyStroke{0x1B, 0x01};
+    case SDL_SCANCODE_BACKSPACE:
+      if (alt) return extended(0x0E);
+      return KeyStroke{static_cast<uint8_t>(ctrl ? 0x7F : 0x08), 0x0E};
+    case SDL_SCANCODE_TAB:
+      if (alt || ctrl) return std::nullopt;
+      if (mod & KMOD_SHIFT) return extended(0x0F);
+      return KeyStroke{0x09, 0x0F};
+    default:
+      break;
+  }
+
+  // Alt combinations are Left Alt's; Right Alt is AltGr and types text.
+  if (mod & KMOD_LALT) {
+    if (keycode >= SDLK_a && keycode <= SDLK_z) return extended(kLetterScan[keycode - SDLK_a]);
+    // The digit row by position: layouts that need Shift for digits still give Alt+1.
+    if (scancode >= SDL_SCANCODE_1 && scancode <= SDL_SCANCODE_9) {
+      return extended(static_cast<uint8_t>(0x78 + (scancode - SDL_SCANCODE_1)));
+    }
+    if (scancode == SDL_SCANCODE_0) return extended(0x81);
+  }
+  return std::nullopt;
+}
+
+bool text_kept(uint16_t mod) { return (mod & KMOD_LALT) == 0; }
+
+}  // namespace torvak

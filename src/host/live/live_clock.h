@@ -1,0 +1,41 @@
+// Real time as the emulated PC counts it: timer input cycles since a start instant
+// on the host's monotonic clock, in integer arithmetic only.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/timer_clock.h"
+
+namespace torvak {
+
+inline constexpr int64_t kNanosPerSecond = 1'000'000'000;
+
+// Whole cycles elapsed in `nanos` (rounded down). Split at whole seconds so that the
+// products stay far inside int64_t for any run length.
+constexpr int64_t cycles_from_nanos(int64_t nanos) {
+  return nanos / kNanosPerSecond * kTimerInputHz +
+         nanos % kNanosPerSecond * kTimerInputHz / kNanosPerSecond;
+}
+
+// The first nanosecond at which `cycles` have elapsed (rounded up), so that a sleep
+// to it never wakes before the cycle it was meant for.
+constexpr int64_t nanos_from_cycles(int64_t cycles) {
+  return cycles / kTimerInputHz * kNanosPerSecond +
+         (cycles % kTimerInputHz * kNanosPerSecond + kTimerInputHz - 1) / kTimerInputHz;
+}
+
+// CLOCK_MONOTONIC in nanoseconds.
+int64_t monotonic_nanos();
+
+class LiveClock {
+ public:
+  LiveClock() : start_nanos_(monotonic_nanos()) {}
+  int64_t now() const { return cycles_from_nanos(monotonic_nanos() - start_nanos_); }
+  // The monotonic instant (nanoseconds) at which `cycles` are reached.
+  int64_t nanos_at(int64_t cycles) const { return start_nanos_ + nanos_from_cycles(cycles); }
+
+ private:
+  int64_t start_nanos_;
+};
+
+}  // namespace torvak

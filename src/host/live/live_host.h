@@ -1,0 +1,64 @@
+// The real computer as the emulated PC's host: the monotonic clock, sleeping while
+// the program idles, keys from the window, and frames for the window.
+//
+// advance, idle_until and service run on the program's thread; post_key and wake
+// may be called from any thread.
+#pragma once
+
+#include <array>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+
+#include "host/live/frame_exchange.h"
+#include "host/live/live_clock.h"
+#include "host/sim/key_names.h"
+#include "platform/pc.h"
+
+namespace torvak {
+
+// About 60 frames a second.
+inline constexpr int64_t kFramePeriodCycles = kTimerInputHz / 60;
+
+class LiveHost final : public Host {
+ public:
+  // `frames`: where to put the screen (nullptr: nowhere).
+  explicit LiveHost(FrameExchange* frames = nullptr) : frames_(frames) {}
+
+  int64_t advance(int64_t cycles) override;
+  void idle_until(int64_t deadline) override;
+  int64_t service(Pc& pc) override;
+
+  // The PC whose host this is, so that a key arriving during a sleep is delivered at
+  // once rather than at the next service time.
+  void attach(Pc& pc) { pc_ = &pc; }
+
+  // A key for the keyboard; dropped when the queue is full (as a full BIOS buffer
+  // drops it).
+  void post_key(KeyStroke key);
+  // Ends a sleep now (after pc.request_quit(), so the program sees it at once).
+  void wake();
+
+  const LiveClock& clock() const { return clock_; }
+
+ private:
+  static constexpr size_t kKeyQueue = 64;
+
+  LiveClock clock_;
+  FrameExchange* frames_;
+  Pc* pc_ = nullptr;
+  int64_t next_frame_ = 0;
+
+  std::mutex mutex_;
+  std::condition_variable wake_up_;
+  std::array<KeyStroke, kKeyQueue> keys_{};
+  size_t key_head_ = 0;
+  size_t key_count_ = 0;
+  bool woken_ = false;
+};
+
+// Asks for SCHED_FIFO for the calling thread (true when granted) and the finest timer
+// slack, so that a sleep to a tick deadline wakes close to it.
+bool tune_for_ticks();
+
+}  // namespace torvak

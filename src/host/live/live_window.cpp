@@ -1,0 +1,94 @@
+#include "host/live/live_window.h"
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+
+namespace torvak {
+
+PixelSize fit_within(PixelSize content, PixelSize bounds) {
+  if (content.width <= bounds.width && content.height <= bounds.height) return content;
+  if (bounds.width <= 0 || bounds.height <= 0) return content;
+  // The smaller of the two scales, in integers: width/height x min(bw/w, bh/h).
+  if (static_cast<int64_t>(bounds.width) * content.height <=
+      static_cast<int64_t>(bounds.height) * content.width) {
+    return {bounds.width, static_cast<int>(static_cast<int64_t>(content.height) * bounds.width /
+                                           content.width)};
+  }
+  return {static_cast<int>(static_cast<int64_t>(content.width) * bounds.height / content.height),
+          bounds.height};
+}
+
+std::unique_ptr<LiveWindow> LiveWindow::open(std::string& error) {
+  SDL_Window* window = SDL_CreateWindow("Torvak", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                        640, 400, SDL_WINDOW_RESIZABLE);
+  if (window == nullptr) {
+    error = SDL_GetError();
+    return nullptr;
+  }
+  SDL_Renderer* renderer =
+      SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+  if (renderer == nullptr) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+  if (renderer == nullptr) {
+    error = SDL_GetError();
+    SDL_DestroyWindow(window);
+    return nullptr;
+  }
+  return std::unique_ptr<LiveWindow>(new LiveWindow(window, renderer));
+}
+
+LiveWindow::~LiveWindow() {
+  if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+  SDL_DestroyRenderer(renderer_);
+  SDL_DestroyWindow(window_);
+}
+
+void LiveWindow::resize_for(PixelSize screen) {
+  if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+  texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                               screen.width, screen.height);
+  screen_ = screen;
+  // Letterboxed, aspect kept, whatever size the user gives the window.
+  SDL_RenderSetLogicalSize(renderer_, screen.width, screen.height);
+  if (SDL_GetWindowFlags(window_) &
+      (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP)) {
+    return;
+  }
+  SDL_Rect usable{};
+  const int display = std::max(0, SDL_GetWindowDisplayIndex(window_));
+  if (SDL_GetDisplayUsableBounds(display, &usable) != 0) {
+    SDL_SetWindowSize(window_, screen.width, screen.height);
+    return;
+  }
+  int top = 0, left = 0, bottom = 0, right = 0;
+  SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right);
+  const PixelSize size =
+      fit_within(screen, {usable.w - left - right, usable.h - top - bottom});
+  SDL_SetWindowSize(window_, size.width, size.height);
+}
+
+void LiveWindow::show(const Frame& frame) {
+  if (frame.width <= 0 || frame.height <= 0) return;
+  const PixelSize screen{frame.width, frame.height};
+  if (texture_ == nullptr || !(screen == screen_)) resize_for(screen);
+  if (texture_ == nullptr) return;
+  SDL_UpdateTexture(texture_, nullptr, frame.pixels.data(),
+                    frame.width * static_cast<int>(sizeof(uint32_t)));
+  redraw();
+}
+
+void LiveWindow::redraw() {
+  if (texture_ == nullptr) return;
+  // Sharp pixels when enlarging; smoothing when the window is smaller than the screen,
+  // so that thin raster lines do not vanish.
+  int out_w = 0, out_h = 0;
+  SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
+  const bool shrinking = out_w < screen_.width || out_h < screen_.height;
+  SDL_SetTextureScaleMode(texture_, shrinking ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+  SDL_RenderPresent(renderer_);
+}
+
+}  // namespace torvak
