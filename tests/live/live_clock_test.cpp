@@ -1,0 +1,45 @@
+#include "host/live/live_clock.h"
+
+#include <gtest/gtest.h>
+
+#include "host/live/live_window.h"
+
+namespace torvak {
+namespace {
+
+TEST(LiveClock, ConvertsBetweenNanosecondsAndCyclesExactly) {
+  EXPECT_EQ(cycles_from_nanos(0), 0);
+  EXPECT_EQ(cycles_from_nanos(kNanosPerSecond), kTimerInputHz);
+  EXPECT_EQ(cycles_from_nanos(837), 0);   // one cycle is 838.1 ns
+  EXPECT_EQ(cycles_from_nanos(839), 1);
+  EXPECT_EQ(nanos_from_cycles(1), 839);  // rounded up: never wakes before the cycle
+  EXPECT_EQ(nanos_from_cycles(kTimerInputHz), kNanosPerSecond);
+  // A year of run time stays exact.
+  const int64_t year = 365LL * 24 * 3600;
+  EXPECT_EQ(cycles_from_nanos(year * kNanosPerSecond), year * kTimerInputHz);
+  const int64_t samples[] = {1, 2, 1193, 2434, 1193180, 1193182, year * kTimerInputHz + 7};
+  for (int64_t c : samples) {
+    EXPECT_EQ(cycles_from_nanos(nanos_from_cycles(c)), c) << c;
+    EXPECT_EQ(cycles_from_nanos(nanos_from_cycles(c) - 1), c - 1) << c;
+  }
+}
+
+TEST(LiveWindow, FitsAScreenIntoTheDesktopKeepingItsAspect) {
+  struct Case {
+    PixelSize screen, bounds, expected;
+  } cases[] = {
+      {{1024, 768}, {1920, 1050}, {1024, 768}},  // fits: its own size
+      {{640, 400}, {640, 400}, {640, 400}},
+      {{1024, 768}, {1366, 705}, {940, 705}},    // too tall
+      {{1024, 768}, {800, 1000}, {800, 600}},    // too wide
+      {{800, 600}, {0, 0}, {800, 600}},          // no desktop size known
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(fit_within(c.screen, c.bounds), c.expected)
+        << c.screen.width << "x" << c.screen.height << " in " << c.bounds.width << "x"
+        << c.bounds.height;
+  }
+}
+
+}  // namespace
+}  // namespace torvak
