@@ -1,220 +1,551 @@
-// The emulated PC: operations dispatched onto the device models.
+// The emulated PC: the port bus, the one clock, interrupt delivery between operations,
+// and the BIOS and DOS services, each handed to its device model.
+//
+// Every operation first lets the host move the clock by its cost, then does its work at
+// that time, then delivers what has fallen due: a host service call, and the ticks of
+// counter 0 through the interrupt controller to vector 8.
 #include "platform/pc.h"
 
-#include <array>
+#include <algorithm>
 #include <atomic>
-#include <cstdio>
-#include <cstring>
-#include <deque>
-#include <string>
+#include <limits>
 
+#include "platform/dos_clock.h"
+#include "platform/dos_files.h"
+#include "platform/keyboard.h"
+#include "platform/lpt.h"
 #include "platform/op_costs.h"
+#include "platform/pic.h"
+#include "platform/pit.h"
+#include "platform/speaker.h"
+#include "platform/video.h"
 
 namespace torvak {
 
+namespace {
+constexpr int64_t kNever = std::numeric_limits<int64_t>::max();
+// Ticks missed by a late clock that are still run back to back, at one delivery.
+constexpr int kCatchUpTicks = 8;
+}  // namespace
+
 struct Pc::Impl {
-  Impl(Host& h, PcConfig c) : host(h), config(std::move(c)) {}
+  Impl(Pc& self, Host& h, const PcConfig& config)
+      : pc(self),
+        host(h),
+        lpt_base(config.lpt_base),
+        lpt(config.lpt_base),
+        clock(config.epoch_seconds),
+        files(config.workdir),
+        video(config.font_path) {
+    vector8 = InterruptVector{&Impl::bios_timer, this};
+  }
+
+  Pc& pc;
   Host& host;
-  PcConfig config;
+  uint16_t lpt_base;
   int64_t now = 0;
-  bool interrupts = true;
-  std::atomic<bool> quit{false};
-  std::deque<std::pair<uint8_t, uint8_t>> keys;
-  uint8_t lpt_data = 0;
-  uint8_t lpt_control = 0;
-  LptDevice* lpt = nullptr;
-  PortObserver* observer = nullptr;
-  SpeakerSink* speaker = nullptr;
+
+  // CPU and interrupt path.
+  bool interrupt_flag = true;
   InterruptVector vector8;
-  uint16_t mode = 0x03;
-  std::array<TextCell, 80 * 25> text{};
-  int cursor_row = 0;
-  int cursor_col = 0;
-  bool cursor_on = true;
-  std::array<Rgb6, 256> dac{};
-  std::array<uint8_t, 16> palette{};
-  int64_t disk_free = -1;
+  Pit pit;
+  Pic pic;
+  int64_t next_tick = kNever;     // deadline of the next counter-0 output pulse
+  int64_t requested_tick = 0;     // deadline of the tick held in the request register
   TickCounts ticks;
-  std::array<std::FILE*, 20> files{};
+  void (*lateness_hook)(void*, int64_t) = nullptr;
+  void* lateness_context = nullptr;
+
+  // Host wiring.
+  std::atomic<int64_t> service_at{0};
+  std::atomic<bool> quit{false};
+  bool in_service = false;
+  PortObserver* observer = nullptr;
+
+  // Devices and services.
+  SpeakerGate speaker;
+  ParallelPort lpt;
+  Keyboard keyboard;
+  DosClock clock;
+  DosFiles files;
+  Video video;
+  DosTime last_time{};
+  bool time_read = false;
+
+  // The BIOS's timer routine: counts the time of day and ends the interrupt.
+  static void bios_timer(void* context) {
+    auto* self = static_cast<Impl*>(context);
+    self->clock.bios_tick();
+    self->pic.write(0x20, 0x20);
+  }
+
+  void spend(int64_t cycles) { now = host.advance(cycles); }
+
+  // Between operations: the host's due service, then due ticks and a deliverable IRQ 0.
+  void settle() {
+    if (now >= service_at.load(std::memory_order_relaxed)) call_service();
+    if (now >= next_tick) raise_ticks();
+    deliver();
+  }
+
+  void call_service() {
+    if (in_service) return;
+    in_service = true;
+    const int64_t next = host.service(pc);
+    in_service = false;
+    // wake_host_at may have asked for an earlier call meanwhile; keep the earlier.
+    service_at.store(next, std::memory_order_relaxed);
+  }
+
+  // Counter 0's output pulses up to now, each a request on IRQ 0.
+  void raise_ticks() {
+    const int64_t period = pit.divisor(0);
+    for (int taken = 0; taken < kCatchUpTicks && now >= next_tick; ++taken) {
+      const int64_t deadline = next_tick;
+      next_tick += period;
+      if (pic.requested) {
+        ++ticks.dropped;  // the request register holds one only
+        continue;
+      }
+      pic.requested = true;
+      requested_tick = deadline;
+      deliver();
+    }
+    if (now >= next_tick) {
+      // Too far behind: skip the rest rather than run a burst.
+      const int64_t skipped = (now - next_tick) / period + 1;
+      ticks.dropped += static_cast<uint64_t>(skipped);
+      next_tick += skipped * period;
+    }
+  }
+
+  void deliver() {
+    while (interrupt_flag && pic.ready()) {
+      pic.requested = false;
+      pic.in_service = true;
+      const int64_t late = now - requested_tick;
+      ++ticks.delivered;
+      if (late > static_cast<int64_t>(pit.divisor(0))) ++ticks.late;
+      ticks.lateness_max = std::max(ticks.lateness_max, late);
+      if (lateness_hook != nullptr) lateness_hook(lateness_context, late);
+      // INT clears the interrupt flag; IRET restores it.
+      interrupt_flag = false;
+      if (vector8.routine != nullptr) vector8.routine(vector8.context);
+      interrupt_flag = true;
+    }
+  }
+
+  void restart_tick_schedule() {
+    next_tick = pit.counting0() ? pit.load_time0() + pit.divisor(0) : kNever;
+  }
+
+  int64_t next_event() const { return std::min(next_tick, service_at.load()); }
+
+  // Lets time pass to the next event (or `limit`), then delivers what is due.
+  void idle(int64_t limit) {
+    const int64_t until = std::min(next_event(), limit);
+    if (until != kNever && until > now) host.idle_until(until);
+    spend(0);
+    // The host may have new input for us however the idle ended.
+    call_service();
+    settle();
+  }
+
+  uint8_t read_port(uint16_t port) {
+    if (lpt.decodes(port)) return lpt.read(port, now);
+    switch (port) {
+      case 0x20:
+      case 0x21:
+        return pic.read(port);
+      case 0x40:
+        return pit.read_counter(0, now);
+      case 0x42:
+        return pit.read_counter(2, now);
+      case 0x61:
+        return speaker.read();
+      default:
+        return 0xFF;
+    }
+  }
+
+  void write_port(uint16_t port, uint8_t value) {
+    if (observer != nullptr) observer->port_written(now, port, value);
+    if (lpt.decodes(port)) {
+      lpt.write(port, value, now);
+      return;
+    }
+    switch (port) {
+      case 0x20:
+      case 0x21:
+        pic.write(port, value);
+        break;
+      case 0x40:
+        if (pit.write_counter(0, value, now)) restart_tick_schedule();
+        break;
+      case 0x42:
+        if (pit.write_counter(2, value, now)) speaker.divisor_changed(now, pit.divisor(2));
+        break;
+      case 0x43:
+        pit.write_control(value, now);
+        if ((value & 0xF0) != 0 && (value >> 6) == 0) restart_tick_schedule();
+        break;
+      case 0x61:
+        speaker.write(value, now, pit.divisor(2));
+        break;
+      default:
+        break;
+    }
+  }
 };
 
-Pc::Pc(Host& host, PcConfig config) : impl_(std::make_unique<Impl>(host, std::move(config))) {}
-Pc::~Pc() {
-  for (std::FILE* f : impl_->files) {
-    if (f != nullptr) std::fclose(f);
+Pc::Pc(Host& host, PcConfig config) : impl_(std::make_unique<Impl>(*this, host, config)) {
+  impl_->restart_tick_schedule();
+}
+Pc::~Pc() = default;
+
+// ---- Ports ---------------------------------------------------------------------------
+
+uint8_t Pc::inb(uint16_t port) {
+  Impl& m = *impl_;
+  m.spend(op_cost::kPortAccess);
+  const uint8_t value = m.read_port(port);
+  m.settle();
+  return value;
+}
+
+void Pc::outb(uint16_t port, uint8_t value) {
+  Impl& m = *impl_;
+  m.spend(op_cost::kPortAccess);
+  m.write_port(port, value);
+  m.settle();
+}
+
+uint16_t Pc::inw(uint16_t port) {
+  // One instruction: no interrupt between the two byte accesses.
+  Impl& m = *impl_;
+  m.spend(op_cost::kPortAccess);
+  const uint8_t low = m.read_port(port);
+  m.spend(op_cost::kPortAccess);
+  const uint8_t high = m.read_port(static_cast<uint16_t>(port + 1));
+  m.settle();
+  return static_cast<uint16_t>(low | high << 8);
+}
+
+void Pc::outw(uint16_t port, uint16_t value) {
+  Impl& m = *impl_;
+  m.spend(op_cost::kPortAccess);
+  m.write_port(port, static_cast<uint8_t>(value & 0xFF));
+  m.spend(op_cost::kPortAccess);
+  m.write_port(static_cast<uint16_t>(port + 1), static_cast<uint8_t>(value >> 8));
+  m.settle();
+}
+
+// ---- Interrupts ----------------------------------------------------------------------
+
+void Pc::cli() {
+  impl_->spend(op_cost::kInterruptFlag);
+  impl_->interrupt_flag = false;
+  impl_->settle();
+}
+
+void Pc::sti() {
+  impl_->spend(op_cost::kInterruptFlag);
+  impl_->interrupt_flag = true;
+  impl_->settle();
+}
+
+void Pc::halt() {
+  Impl& m = *impl_;
+  m.spend(op_cost::kInterruptFlag);
+  m.settle();
+  if (!m.interrupt_flag) return;
+  // Sleep to the next tick; host services on the way do not end the halt.
+  const uint64_t before = m.ticks.delivered;
+  const int64_t target = m.next_tick;
+  while (m.ticks.delivered == before && m.now < target && target != kNever) m.idle(target);
+}
+
+InterruptVector Pc::get_vector8() {
+  impl_->spend(op_cost::kVectorCall);
+  const InterruptVector vector = impl_->vector8;
+  impl_->settle();
+  return vector;
+}
+
+void Pc::set_vector8(InterruptVector vector) {
+  impl_->spend(op_cost::kVectorCall);
+  impl_->vector8 = vector;
+  impl_->settle();
+}
+
+uint16_t Pc::bios_data_word(uint16_t offset) {
+  Impl& m = *impl_;
+  m.spend(op_cost::kBiosData);
+  uint16_t value = 0;
+  switch (offset) {
+    case 0x08:
+      value = m.lpt_base;
+      break;
+    case 0x6C:
+      value = static_cast<uint16_t>(m.clock.ticks_since_midnight() & 0xFFFF);
+      break;
+    case 0x6E:
+      value = static_cast<uint16_t>(m.clock.ticks_since_midnight() >> 16);
+      break;
+    default:
+      break;
+  }
+  m.settle();
+  return value;
+}
+
+// ---- Video ---------------------------------------------------------------------------
+
+void Pc::set_video_mode(uint8_t mode) {
+  impl_->spend(op_cost::kModeSet);
+  if (mode == 0x03 || mode == 0x12) impl_->video.set_mode(mode);
+  impl_->settle();
+}
+
+void Pc::vesa_set_mode(uint16_t mode) {
+  impl_->spend(op_cost::kModeSet);
+  if (mode == 0x101 || mode == 0x103 || mode == 0x105) impl_->video.set_mode(mode);
+  impl_->settle();
+}
+
+void Pc::set_palette_register(uint8_t reg, uint8_t value) {
+  impl_->spend(op_cost::kVideoCall);
+  impl_->video.dac().set_palette_register(reg, value);
+  impl_->settle();
+}
+
+void Pc::set_dac_register(uint16_t index, uint8_t red, uint8_t green, uint8_t blue) {
+  impl_->spend(op_cost::kVideoCall);
+  impl_->video.dac().set_dac(index, red, green, blue);
+  impl_->settle();
+}
+
+void Pc::write_pixel(uint8_t colour, uint16_t x, uint16_t y) {
+  impl_->spend(op_cost::kPixel);
+  impl_->video.write_pixel(colour, x, y);
+  impl_->settle();
+}
+
+void Pc::set_cursor_position(uint8_t row, uint8_t col) {
+  impl_->spend(op_cost::kVideoCall);
+  impl_->video.set_cursor(row, col);
+  impl_->settle();
+}
+
+// ---- Text-mode library ---------------------------------------------------------------
+
+void Pc::set_text_rows(int16_t rows) {
+  impl_->spend(op_cost::kTextCall);
+  impl_->video.set_library_rows(rows);
+  impl_->settle();
+}
+
+void Pc::display_cursor(bool on) {
+  impl_->spend(op_cost::kTextCall);
+  impl_->video.show_cursor(on);
+  impl_->settle();
+}
+
+void Pc::set_cursor_shape(uint16_t shape) {
+  impl_->spend(op_cost::kTextCall);
+  impl_->video.set_cursor_shape(shape);
+  impl_->settle();
+}
+
+void Pc::set_background_colour(int16_t colour) {
+  impl_->spend(op_cost::kTextCall);
+  impl_->video.set_background_colour(colour);
+  impl_->settle();
+}
+
+void Pc::set_text_colour(int16_t colour) {
+  impl_->spend(op_cost::kTextCall);
+  impl_->video.set_text_colour(colour);
+  impl_->settle();
+}
+
+void Pc::clear_screen() {
+  impl_->spend(op_cost::kClearScreen);
+  impl_->video.clear_screen();
+  impl_->settle();
+}
+
+void Pc::set_text_position(int16_t row, int16_t col) {
+  impl_->spend(op_cost::kTextCall);
+  impl_->video.set_library_position(row, col);
+  impl_->settle();
+}
+
+void Pc::output_text(const char* text) {
+  for (; *text != '\0'; ++text) {
+    impl_->spend(op_cost::kCharacter);
+    impl_->video.library_put(static_cast<uint8_t>(*text));
+    impl_->settle();
   }
 }
 
-uint8_t Pc::inb(uint16_t port) {
-  impl_->now = impl_->host.advance(op_cost::kPortAccess);
-  if (impl_->config.lpt_base != 0 && port == impl_->config.lpt_base + 1) {
-    return impl_->lpt != nullptr ? impl_->lpt->status(impl_->now) : 0x7F;
-  }
-  if (impl_->config.lpt_base != 0 && port == impl_->config.lpt_base) return impl_->lpt_data;
-  return 0xFF;
-}
-void Pc::outb(uint16_t port, uint8_t value) {
-  impl_->now = impl_->host.advance(op_cost::kPortAccess);
-  if (impl_->observer != nullptr) impl_->observer->port_written(impl_->now, port, value);
-  if (impl_->config.lpt_base != 0 && port == impl_->config.lpt_base) {
-    impl_->lpt_data = value;
-    if (impl_->lpt != nullptr) impl_->lpt->data_written(impl_->now, value);
-  }
-}
-uint16_t Pc::inw(uint16_t port) {
-  uint8_t lo = inb(port);
-  uint8_t hi = inb(static_cast<uint16_t>(port + 1));
-  return static_cast<uint16_t>(lo | (hi << 8));
-}
-void Pc::outw(uint16_t port, uint16_t value) {
-  outb(port, static_cast<uint8_t>(value & 0xFF));
-  outb(static_cast<uint16_t>(port + 1), static_cast<uint8_t>(value >> 8));
-}
-void Pc::cli() { impl_->interrupts = false; }
-void Pc::sti() { impl_->interrupts = true; }
-void Pc::halt() { impl_->now = impl_->host.advance(op_cost::kPortAccess); }
-InterruptVector Pc::get_vector8() { return impl_->vector8; }
-void Pc::set_vector8(InterruptVector vector) { impl_->vector8 = vector; }
-uint16_t Pc::bios_data_word(uint16_t offset) {
-  if (offset == 0x08) return impl_->config.lpt_base;
-  return 0;
-}
-void Pc::set_video_mode(uint8_t mode) { impl_->mode = mode; }
-void Pc::vesa_set_mode(uint16_t mode) { impl_->mode = mode; }
-void Pc::set_palette_register(uint8_t reg, uint8_t value) {
-  if (reg < 16) impl_->palette[reg] = value;
-}
-void Pc::set_dac_register(uint16_t index, uint8_t red, uint8_t green, uint8_t blue) {
-  if (index < 256) impl_->dac[index] = Rgb6{red, green, blue};
-}
-void Pc::write_pixel(uint8_t, uint16_t, uint16_t) {}
-void Pc::set_cursor_position(uint8_t row, uint8_t col) {
-  impl_->cursor_row = row;
-  impl_->cursor_col = col;
-}
-void Pc::set_text_rows(int16_t) {}
-void Pc::display_cursor(bool on) { impl_->cursor_on = on; }
-void Pc::set_cursor_shape(uint16_t) {}
-void Pc::set_background_colour(int16_t) {}
-void Pc::set_text_colour(int16_t) {}
-void Pc::clear_screen() { impl_->text.fill(TextCell{}); }
-void Pc::set_text_position(int16_t row, int16_t col) {
-  impl_->cursor_row = row - 1;
-  impl_->cursor_col = col - 1;
-}
-void Pc::output_text(const char* text) { console_write(text); }
 void Pc::console_write(const char* text) {
   for (; *text != '\0'; ++text) {
-    if (impl_->cursor_row >= 0 && impl_->cursor_row < 25 && impl_->cursor_col >= 0 &&
-        impl_->cursor_col < 80) {
-      impl_->text[static_cast<size_t>(impl_->cursor_row * 80 + impl_->cursor_col)].ch =
-          static_cast<uint8_t>(*text);
-    }
-    ++impl_->cursor_col;
+    impl_->spend(op_cost::kCharacter);
+    // Standard output is a text stream: a line end goes out as CR LF.
+    if (*text == '\n') impl_->video.teletype('\r');
+    impl_->video.teletype(static_cast<uint8_t>(*text));
+    impl_->settle();
   }
 }
+
+// ---- Keyboard ------------------------------------------------------------------------
+
 bool Pc::key_waiting() {
-  if (impl_->quit.load()) throw HostQuit{};
-  impl_->now = impl_->host.advance(op_cost::kKeyboard);
-  impl_->host.service(*this);
-  return !impl_->keys.empty();
+  Impl& m = *impl_;
+  if (m.quit.load()) throw HostQuit{};
+  m.spend(op_cost::kKeyboard);
+  m.settle();
+  m.keyboard.fill();
+  if (m.keyboard.waiting()) return true;
+  // Nothing typed: let time pass to the next event instead of spinning.
+  m.idle(kNever);
+  m.keyboard.fill();
+  return m.keyboard.waiting();
 }
+
 uint8_t Pc::read_key() {
   while (!key_waiting()) {
   }
-  uint8_t c = impl_->keys.front().first;
-  impl_->keys.pop_front();
-  return c;
+  impl_->spend(op_cost::kKeyboard);
+  const uint8_t byte = impl_->keyboard.read();
+  impl_->settle();
+  return byte;
 }
+
+// ---- DOS clock -----------------------------------------------------------------------
+
 DosTime Pc::dos_time() {
-  impl_->now = impl_->host.advance(op_cost::kClock);
-  DosTime t;
-  t.seconds = impl_->config.epoch_seconds + static_cast<uint32_t>(impl_->now / kTimerInputHz);
+  Impl& m = *impl_;
+  m.spend(op_cost::kClock);
+  m.settle();
+  const DosTime t = m.clock.time();
+  // A loop waiting on the clock idles to the next event between readings.
+  if (m.time_read && t.seconds == m.last_time.seconds && t.millis == m.last_time.millis) {
+    m.idle(kNever);
+  }
+  m.last_time = t;
+  m.time_read = true;
   return t;
 }
+
+// ---- DOS files -----------------------------------------------------------------------
+
 int16_t Pc::file_open(const char* name, const char* mode) {
-  for (size_t i = 0; i < impl_->files.size(); ++i) {
-    if (impl_->files[i] == nullptr) {
-      std::string m = mode;
-      std::string path = (impl_->config.workdir / name).string();
-      impl_->files[i] = std::fopen(path.c_str(), m[0] == 'r' ? "rb" : (m[0] == 'a' ? "ab" : "wb"));
-      return impl_->files[i] != nullptr ? static_cast<int16_t>(i) : int16_t{-1};
-    }
-  }
-  return -1;
-}
-bool Pc::file_read_line(int16_t handle, char* buffer, int size) {
-  if (handle < 0 || handle >= 20 || impl_->files[static_cast<size_t>(handle)] == nullptr) return false;
-  return std::fgets(buffer, size, impl_->files[static_cast<size_t>(handle)]) != nullptr;
-}
-int Pc::file_read_byte(int16_t handle) {
-  if (handle < 0 || handle >= 20 || impl_->files[static_cast<size_t>(handle)] == nullptr) return -1;
-  int c = std::fgetc(impl_->files[static_cast<size_t>(handle)]);
-  return c == EOF ? -1 : c;
-}
-bool Pc::file_write_text(int16_t handle, const char* text) {
-  if (handle < 0 || handle >= 20 || impl_->files[static_cast<size_t>(handle)] == nullptr) return false;
-  return std::fputs(text, impl_->files[static_cast<size_t>(handle)]) >= 0;
-}
-bool Pc::file_write_byte(int16_t handle, uint8_t value) {
-  if (handle < 0 || handle >= 20 || impl_->files[static_cast<size_t>(handle)] == nullptr) return false;
-  return std::fputc(value, impl_->files[static_cast<size_t>(handle)]) != EOF;
-}
-bool Pc::file_eof(int16_t handle) {
-  if (handle < 0 || handle >= 20 || impl_->files[static_cast<size_t>(handle)] == nullptr) return true;
-  return std::feof(impl_->files[static_cast<size_t>(handle)]) != 0;
-}
-void Pc::file_close(int16_t handle) {
-  if (handle < 0 || handle >= 20 || impl_->files[static_cast<size_t>(handle)] == nullptr) return;
-  std::fclose(impl_->files[static_cast<size_t>(handle)]);
-  impl_->files[static_cast<size_t>(handle)] = nullptr;
+  impl_->spend(op_cost::kFileOpen);
+  const int16_t handle = impl_->files.open(name, mode);
+  impl_->settle();
+  return handle;
 }
 
-void Pc::plug_lpt(LptDevice* device) { impl_->lpt = device; }
+bool Pc::file_read_line(int16_t handle, char* buffer, int size) {
+  impl_->spend(op_cost::kFileByte);
+  const bool ok = impl_->files.read_line(handle, buffer, size);
+  impl_->settle();
+  return ok;
+}
+
+int Pc::file_read_byte(int16_t handle) {
+  impl_->spend(op_cost::kFileByte);
+  const int value = impl_->files.read_byte(handle);
+  impl_->settle();
+  return value;
+}
+
+bool Pc::file_write_text(int16_t handle, const char* text) {
+  impl_->spend(op_cost::kFileByte);
+  const bool ok = impl_->files.write_text(handle, text);
+  impl_->settle();
+  return ok;
+}
+
+bool Pc::file_write_byte(int16_t handle, uint8_t value) {
+  impl_->spend(op_cost::kFileByte);
+  const bool ok = impl_->files.write_byte(handle, value);
+  impl_->settle();
+  return ok;
+}
+
+bool Pc::file_eof(int16_t handle) {
+  impl_->spend(op_cost::kFileByte);
+  const bool at_end = impl_->files.eof(handle);
+  impl_->settle();
+  return at_end;
+}
+
+void Pc::file_close(int16_t handle) {
+  impl_->spend(op_cost::kFileClose);
+  impl_->files.close(handle);
+  impl_->settle();
+}
+
+// ---- Wiring --------------------------------------------------------------------------
+
+void Pc::plug_lpt(LptDevice* device) { impl_->lpt.plug(device); }
 void Pc::set_port_observer(PortObserver* observer) { impl_->observer = observer; }
-void Pc::set_speaker_sink(SpeakerSink* sink) { impl_->speaker = sink; }
-void Pc::push_key(uint8_t character, uint8_t scan_code) {
-  impl_->keys.emplace_back(character, scan_code);
-}
-bool Pc::keys_pending() const { return !impl_->keys.empty(); }
+void Pc::set_speaker_sink(SpeakerSink* sink) { impl_->speaker.set_sink(sink); }
+void Pc::push_key(uint8_t character, uint8_t scan_code) { impl_->keyboard.push(character, scan_code); }
+bool Pc::keys_pending() const { return impl_->keyboard.pending(); }
 void Pc::request_quit() { impl_->quit.store(true); }
-void Pc::wake_host_at(int64_t) {}
-void Pc::set_disk_free(int64_t bytes) { impl_->disk_free = bytes; }
-Pc::TickCounts Pc::tick_counts() const { return impl_->ticks; }
-void Pc::set_tick_lateness_hook(void (*)(void*, int64_t), void*) {}
-void Pc::idle_until(int64_t cycles) {
-  impl_->host.idle_until(cycles);
-  impl_->now = impl_->host.advance(0);
+
+void Pc::wake_host_at(int64_t cycles) {
+  std::atomic<int64_t>& at = impl_->service_at;
+  int64_t current = at.load();
+  while (cycles < current && !at.compare_exchange_weak(current, cycles)) {
+  }
 }
+
+void Pc::set_disk_free(int64_t bytes) { impl_->files.set_disk_free(bytes); }
+Pc::TickCounts Pc::tick_counts() const { return impl_->ticks; }
+
+void Pc::set_tick_lateness_hook(void (*hook)(void* context, int64_t late_cycles), void* context) {
+  impl_->lateness_hook = hook;
+  impl_->lateness_context = context;
+}
+
+void Pc::idle_until(int64_t cycles) {
+  Impl& m = *impl_;
+  m.spend(0);
+  m.settle();
+  while (m.now < cycles) {
+    const int64_t before = m.now;
+    m.idle(cycles);
+    // A host that cannot move its clock forward (no events at all) ends the wait.
+    if (m.now == before && m.next_event() == kNever) break;
+  }
+}
+
+// ---- Inspection ----------------------------------------------------------------------
 
 int64_t Pc::now() const { return impl_->now; }
-bool Pc::interrupts_enabled() const { return impl_->interrupts; }
-uint32_t Pc::counter0_divisor() const { return 65536; }
-uint32_t Pc::counter2_divisor() const { return 65536; }
-uint8_t Pc::lpt_data() const { return impl_->lpt_data; }
-uint16_t Pc::video_mode() const { return impl_->mode; }
-bool Pc::graphics_mode() const { return impl_->mode != 0x03; }
-int Pc::screen_width() const { return 640; }
-int Pc::screen_height() const { return 400; }
-int Pc::char_cols() const { return 80; }
-int Pc::char_rows() const { return 25; }
-uint8_t Pc::char_at(int row, int col) const { return text_cell(row, col).ch; }
-TextCell Pc::text_cell(int row, int col) const {
-  if (row < 0 || row >= 25 || col < 0 || col >= 80) return TextCell{};
-  return impl_->text[static_cast<size_t>(row * 80 + col)];
-}
-uint8_t Pc::pixel(int, int) const { return 0; }
-Rgb6 Pc::dac(int index) const {
-  return index >= 0 && index < 256 ? impl_->dac[static_cast<size_t>(index)] : Rgb6{};
-}
-uint8_t Pc::palette_register(int reg) const {
-  return reg >= 0 && reg < 16 ? impl_->palette[static_cast<size_t>(reg)] : 0;
-}
-bool Pc::cursor_visible() const { return impl_->cursor_on; }
-int Pc::cursor_row() const { return impl_->cursor_row; }
-int Pc::cursor_col() const { return impl_->cursor_col; }
-void Pc::snapshot_rgb(std::vector<uint32_t>& out) const {
-  out.assign(static_cast<size_t>(screen_width() * screen_height()), 0);
-}
+bool Pc::interrupts_enabled() const { return impl_->interrupt_flag; }
+uint32_t Pc::counter0_divisor() const { return impl_->pit.divisor(0); }
+uint32_t Pc::counter2_divisor() const { return impl_->pit.divisor(2); }
+uint8_t Pc::lpt_data() const { return impl_->lpt.data(); }
+uint16_t Pc::video_mode() const { return impl_->video.mode(); }
+bool Pc::graphics_mode() const { return impl_->video.graphics(); }
+int Pc::screen_width() const { return impl_->video.width(); }
+int Pc::screen_height() const { return impl_->video.height(); }
+int Pc::char_cols() const { return impl_->video.cols(); }
+int Pc::char_rows() const { return impl_->video.rows(); }
+uint8_t Pc::char_at(int row, int col) const { return impl_->video.char_at(row, col); }
+TextCell Pc::text_cell(int row, int col) const { return impl_->video.text_cell(row, col); }
+uint8_t Pc::pixel(int x, int y) const { return impl_->video.pixel(x, y); }
+Rgb6 Pc::dac(int index) const { return impl_->video.dac().dac(index); }
+uint8_t Pc::palette_register(int reg) const { return impl_->video.dac().palette_register(reg); }
+bool Pc::cursor_visible() const { return impl_->video.cursor_visible(); }
+int Pc::cursor_row() const { return impl_->video.cursor_row(); }
+int Pc::cursor_col() const { return impl_->video.cursor_col(); }
+void Pc::snapshot_rgb(std::vector<uint32_t>& out) const { impl_->video.snapshot(out); }
 
 }  // namespace torvak

@@ -1,0 +1,171 @@
+#include "platform/dos_files.h"
+
+#include <cstring>
+#include <string>
+#include <system_error>
+
+namespace torvak {
+
+namespace {
+
+constexpr int kCtrlZ = 26;
+
+bool plain_name(const char* name) {
+  if (name == nullptr || *name == '\0') return false;
+  if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) return false;
+  return std::strpbrk(name, "/\\") == nullptr;
+}
+
+char fold(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool same_name(const std::string& a, const char* b) {
+  size_t i = 0;
+  for (; i < a.size() && b[i] != '\0'; ++i) {
+    if (fold(a[i]) != fold(b[i])) return false;
+  }
+  return i == a.size() && b[i] == '\0';
+}
+
+}  // namespace
+
+DosFiles::~DosFiles() {
+  for (File& f : files_) {
+    if (f.stream != nullptr) std::fclose(f.stream);
+  }
+}
+
+std::filesystem::path DosFiles::resolve(const char* name) const {
+  std::error_code error;
+  std::filesystem::path found;
+  for (const auto& entry : std::filesystem::directory_iterator(workdir_, error)) {
+    const std::string entry_name = entry.path().filename().string();
+    if (entry_name == name) return entry.path();
+    // Several spellings of one name can exist on a Linux disk: take the first in order.
+    if (same_name(entry_name, name) && (found.empty() || entry.path() < found)) {
+      found = entry.path();
+    }
+  }
+  return found.empty() ? workdir_ / name : found;
+}
+
+int16_t DosFiles::open(const char* name, const char* mode) {
+  if (!plain_name(name) || mode == nullptr) return -1;
+  const char* how = nullptr;
+  bool text = false;
+  bool writing = false;
+  if (std::strcmp(mode, "rt") == 0) {
+    how = "rb";
+    text = true;
+  } else if (std::strcmp(mode, "wt") == 0) {
+    how = "wb";
+    text = true;
+    writing = true;
+  } else if (std::strcmp(mode, "rb") == 0) {
+    how = "rb";
+  } else if (std::strcmp(mode, "ab") == 0) {
+    how = "ab";
+    writing = true;
+  } else {
+    return -1;
+  }
+  for (size_t i = 0; i < files_.size(); ++i) {
+    File& f = files_[i];
+    if (f.stream != nullptr) continue;
+    const std::filesystem::path path = resolve(name);
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error)) return -1;
+    f.stream = std::fopen(path.c_str(), how);
+    if (f.stream == nullptr) return -1;
+    f.text = text;
+    f.writing = writing;
+    f.at_end = false;
+    return static_cast<int16_t>(kFirstHandle + static_cast<int>(i));
+  }
+  return -1;  // no free handle
+}
+
+DosFiles::File* DosFiles::file(int16_t handle) {
+  const int index = handle - kFirstHandle;
+  if (index < 0 || index >= static_cast<int>(files_.size())) return nullptr;
+  File& f = files_[static_cast<size_t>(index)];
+  return f.stream != nullptr ? &f : nullptr;
+}
+
+int DosFiles::get(File& f) {
+  if (f.at_end || f.writing) {
+    f.at_end = true;
+    return -1;
+  }
+  int c = std::fgetc(f.stream);
+  if (c == EOF || (f.text && c == kCtrlZ)) {
+    f.at_end = true;
+    return -1;
+  }
+  if (f.text && c == '\r') {
+    const int next = std::fgetc(f.stream);
+    if (next == '\n') return '\n';
+    if (next != EOF) std::ungetc(next, f.stream);
+  }
+  return c;
+}
+
+bool DosFiles::put(File& f, uint8_t value) {
+  if (!f.writing) return false;
+  if (disk_free_ == 0) return false;
+  if (std::fputc(value, f.stream) == EOF) return false;
+  if (disk_free_ > 0) --disk_free_;
+  return true;
+}
+
+bool DosFiles::read_line(int16_t handle, char* buffer, int size) {
+  File* f = file(handle);
+  if (f == nullptr || buffer == nullptr || size < 1) return false;
+  int length = 0;
+  while (length < size - 1) {
+    const int c = get(*f);
+    if (c < 0) break;
+    buffer[length++] = static_cast<char>(c);
+    if (c == '\n') break;
+  }
+  buffer[length] = '\0';
+  return length > 0;
+}
+
+int DosFiles::read_byte(int16_t handle) {
+  File* f = file(handle);
+  return f != nullptr ? get(*f) : -1;
+}
+
+bool DosFiles::write_text(int16_t handle, const char* text) {
+  File* f = file(handle);
+  if (f == nullptr || text == nullptr) return false;
+  for (; *text != '\0'; ++text) {
+    if (!write_byte(handle, static_cast<uint8_t>(*text))) return false;
+  }
+  return true;
+}
+
+bool DosFiles::write_byte(int16_t handle, uint8_t value) {
+  File* f = file(handle);
+  if (f == nullptr) return false;
+  if (f->text && value == '\n') {
+    // Both bytes of the line end, or neither.
+    if (disk_free_ >= 0 && disk_free_ < 2) return false;
+    return put(*f, '\r') && put(*f, '\n');
+  }
+  return put(*f, value);
+}
+
+bool DosFiles::eof(int16_t handle) {
+  File* f = file(handle);
+  return f == nullptr || f->at_end;
+}
+
+void DosFiles::close(int16_t handle) {
+  File* f = file(handle);
+  if (f == nullptr) return;
+  std::fclose(f->stream);
+  *f = File{};
+}
+
+}  // namespace torvak

@@ -1,0 +1,59 @@
+// DOS files in one working directory.
+//
+// Names are looked up without regard to case, as DOS does: an existing file is found
+// whatever the case of the name asked for; a new file takes the name as spelled.
+// A name is a plain file name: one with a path separator, or empty, "." or "..", is
+// refused, so nothing outside the working directory can be reached.
+// Text mode ("rt", "wt") stores a line end as CR LF and reads CR LF as LF; a code 26
+// ends a text file. "rb" reads and "ab" appends bytes untranslated.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+
+namespace torvak {
+
+class DosFiles {
+ public:
+  // DOS's first five handles are its standard devices; a program gets the rest of 20.
+  static constexpr int kFirstHandle = 5;
+  static constexpr int kHandles = 20;
+
+  explicit DosFiles(std::filesystem::path workdir) : workdir_(std::move(workdir)) {}
+  ~DosFiles();
+  DosFiles(const DosFiles&) = delete;
+  DosFiles& operator=(const DosFiles&) = delete;
+
+  int16_t open(const char* name, const char* mode);
+  bool read_line(int16_t handle, char* buffer, int size);
+  int read_byte(int16_t handle);
+  bool write_text(int16_t handle, const char* text);
+  bool write_byte(int16_t handle, uint8_t value);
+  bool eof(int16_t handle);
+  void close(int16_t handle);
+
+  // Bytes that writes may still add to the disk; negative means no limit.
+  void set_disk_free(int64_t bytes) { disk_free_ = bytes; }
+
+ private:
+  struct File {
+    std::FILE* stream = nullptr;
+    bool text = false;
+    bool writing = false;
+    bool at_end = false;  // the end-of-file indicator: a read met the end
+  };
+  File* file(int16_t handle);
+  // The path of the directory entry matching `name` without regard to case, or the
+  // name as spelled when there is none.
+  std::filesystem::path resolve(const char* name) const;
+  int get(File& f);
+  bool put(File& f, uint8_t value);
+
+  std::filesystem::path workdir_;
+  int64_t disk_free_ = -1;
+  std::array<File, kHandles - kFirstHandle> files_{};
+};
+
+}  // namespace torvak
