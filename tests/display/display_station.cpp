@@ -11,10 +11,10 @@ namespace torvak::test {
 
 DisplayStation::DisplayStation(DisplayOptions options) {
   Settings& s = program.settings;
-  s.videomode = options.videomode;
-  s.resolution = options.resolution;
-  s.extra_res = options.extra_res;
-  s.row_space = options.row_space;
+  s.videomode = static_cast<int16_t>(options.videomode);
+  s.resolution = static_cast<int16_t>(options.resolution);
+  s.extra_res = static_cast<int16_t>(options.extra_res);
+  s.row_space = static_cast<int16_t>(options.row_space);
   derive_tick_timing(program);
   init_raster_geometry(program);
   setup_station_screen(program);

@@ -10,10 +10,10 @@
 namespace torvak::test {
 
 struct DisplayOptions {
-  int16_t videomode = 0;
-  int16_t resolution = 2;
-  int16_t extra_res = 0;
-  int16_t row_space = 1;
+  int videomode = 0;
+  int resolution = 2;
+  int extra_res = 0;
+  int row_space = 1;
 };
 
 struct DisplayStation : SimMachine {

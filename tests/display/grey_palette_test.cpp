@@ -19,11 +19,11 @@ void set_colours(Settings& s) {
 }
 
 TEST(GreyPalette, SixteenColourModeRampAndScreenColour) {
-  for (int16_t inverted : {0, 1}) {
+  for (int inverted : {0, 1}) {
     SCOPED_TRACE(inverted);
     DisplayStation m;
     set_colours(m.program.settings);
-    m.program.settings.inv_screen = inverted;
+    m.program.settings.inv_screen = static_cast<int16_t>(inverted);
     const Rgb6 entry7_before = m.pc.dac(7);
     load_grey_palette(m.program);
     EXPECT_EQ(m.pc.dac(48), (Rgb6{1, 2, 3}));
@@ -37,12 +37,12 @@ TEST(GreyPalette, SixteenColourModeRampAndScreenColour) {
 }
 
 TEST(GreyPalette, TwoHundredFiftySixColourRampTextAndScreenColour) {
-  for (int16_t videomode : {1, 2, 3}) {
-    for (int16_t inverted : {0, 1}) {
+  for (int videomode : {1, 2, 3}) {
+    for (int inverted : {0, 1}) {
       SCOPED_TRACE(testing::Message() << videomode << " " << inverted);
       DisplayStation m({.videomode = videomode});
       set_colours(m.program.settings);
-      m.program.settings.inv_screen = inverted;
+      m.program.settings.inv_screen = static_cast<int16_t>(inverted);
       const Rgb6 entry63 = m.pc.dac(63), entry128 = m.pc.dac(128);
       load_grey_palette(m.program);
       EXPECT_EQ(m.pc.dac(0), (Rgb6{1, 2, 3}));
@@ -89,7 +89,7 @@ int exact_entry(int table, int i, int span, int whole) {
 }
 
 TEST(GreyTables, EveryEntryOfEveryTable) {
-  for (int16_t videomode : {0, 1, 2, 3}) {
+  for (int videomode : {0, 1, 2, 3}) {
     SCOPED_TRACE(videomode);
     DisplayStation m({.videomode = videomode});
     const bool vga = videomode == 0;
@@ -100,8 +100,12 @@ TEST(GreyTables, EveryEntryOfEveryTable) {
         // Every sample draws in the ramp, never in the screen colour.
         ASSERT_GE(table[i], low) << t << " " << i;
         ASSERT_LE(table[i], high) << t << " " << i;
-        if (i > 0) ASSERT_GE(table[i], table[i - 1]) << t << " " << i;
-        if (t != 1) ASSERT_EQ(table[i], exact_entry(t, i, span, low)) << t << " " << i;
+        if (i > 0) {
+          ASSERT_GE(table[i], table[i - 1]) << t << " " << i;
+        }
+        if (t != 1) {
+          ASSERT_EQ(table[i], exact_entry(t, i, span, low)) << t << " " << i;
+        }
       }
       EXPECT_EQ(table[0], low);
       EXPECT_EQ(table[255], high);

@@ -139,7 +139,7 @@ void expect_screen(const DisplayStation& m, const Tags& tags, long columns) {
 }
 
 TEST(HellRaster, DefaultGeometryLinesRepeatAndReturnToTheTop) {
-  for (int16_t videomode : {0, 1}) {
+  for (int videomode : {0, 1}) {
     SCOPED_TRACE(videomode);
     DisplayStation m({.videomode = videomode});
     const Tags tags(m);
@@ -172,7 +172,7 @@ TEST(HellRaster, DefaultGeometryLinesRepeatAndReturnToTheTop) {
 }
 
 TEST(HellRaster, WiderColumnsRepeatFiveColumnsToo) {
-  for (int16_t extra_res : {0, 1}) {
+  for (int extra_res : {0, 1}) {
     SCOPED_TRACE(extra_res);
     DisplayStation m({.videomode = 1, .resolution = 3, .extra_res = extra_res});
     const Tags tags(m);

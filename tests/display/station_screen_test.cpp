@@ -95,7 +95,7 @@ TEST(StationScreen, SetsTheRedrawFlagsAndClearsTheWrapFlag) {
 
 // A second station run starts from a cleared screen with the frame drawn again.
 TEST(StationScreen, EveryRunClearsTheRasterOfTheLastOne) {
-  for (int16_t videomode : {0, 3}) {
+  for (int videomode : {0, 3}) {
     SCOPED_TRACE(videomode);
     DisplayStation m({.videomode = videomode});
     m.feed_columns(std::vector<int>(40, 255));
@@ -110,7 +110,7 @@ TEST(StationScreen, EveryRunClearsTheRasterOfTheLastOne) {
 
 // Out-of-range modes can only come from an edited settings file; they get mode 0.
 TEST(StationScreen, UnknownVideoModeIsTheSixteenColourMode) {
-  for (int16_t videomode : {-1, 4, 105}) {
+  for (int videomode : {-1, 4, 105}) {
     DisplayStation m({.videomode = videomode});
     EXPECT_EQ(m.pc.video_mode(), 0x12) << videomode;
     EXPECT_EQ(m.program.layout.raster_right, 639);
