@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# The executable's options and the ways a headless run ends: --help, bad options,
+# script errors before anything runs, --lpt-base, and a script that ends first.
+# Usage: host_options.sh TORVAK_BINARY TESTS_HEADLESS_DIR
+set -euo pipefail
+torvak=$(realpath "$1")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+status_of() { local s=0; "$@" > out.txt 2> err.txt || s=$?; echo "$s"; }
+
+[ "$(status_of "$torvak" --help)" -eq 0 ] || fail "--help"
+for word in --headless --script --port-log --lpt-base --parport; do
+  grep -q -- "$word" out.txt || fail "--help does not list $word"
+done
+
+for bad in "--bogus" "--headless" "--script x.txt" "--headless --script" \
+           "--headless --script x.txt --lpt-base 37G" "--lpt-base 12345" \
+           "--headless --script x.txt --parport /dev/parport0"; do
+  # shellcheck disable=SC2086
+  [ "$(status_of "$torvak" $bad)" -eq 2 ] || fail "'$bad' is not refused with status 2"
+  [ -s err.txt ] || fail "'$bad' gives no message"
+done
+
+# A script error stops the run before anything runs, naming its line.
+printf 'wait 1\nscreen early.txt\nkey 4 ENTER\nkey NOSUCHKEY\n' > broken.txt
+s=$(status_of "$torvak" --headless --script broken.txt)
+[ "$s" -ne 0 ] || fail "a broken script ran with status 0"
+grep -q "line 4" err.txt || fail "the error does not name line 4: $(cat err.txt)"
+[ ! -e early.txt ] && [ ! -e Torvak.ini ] || fail "the broken script ran"
+
+[ "$(status_of "$torvak" --headless --script missing.txt)" -ne 0 ] || fail "missing script"
+
+# The port address the BIOS reports, and a script that ends while the menu waits: the
+# program leaves the clean way (settings written) and the run ends with status 0.
+printf 'wait 0.5\nscreen start.txt\nwait 1\n' > short.txt
+s=$(status_of "$torvak" --headless --script short.txt --lpt-base 3BC)
+[ "$s" -eq 0 ] || fail "status $s: $(cat err.txt)"
+[ "$(sed -n 10p start.txt)" = "         LPT1 adres: 3bcH$(printf '%*s' 55 '')" ] ||
+  fail "row 10: '$(sed -n 10p start.txt)'"
+[ -f Torvak.ini ] || fail "no settings written when the script ended first"
+
+echo "options and run endings as expected"
