@@ -60,6 +60,7 @@ struct Pc::Impl {
   std::atomic<int64_t> service_at{0};
   std::atomic<bool> quit{false};
   bool in_service = false;
+  bool raising = false;  // inside raise_ticks: handlers' own operations leave ticks to it
   PortObserver* observer = nullptr;
 
   // Devices and services.
@@ -84,7 +85,7 @@ struct Pc::Impl {
   // Between operations: the host's due service, then due ticks and a deliverable IRQ 0.
   void settle() {
     if (now >= service_at.load(std::memory_order_relaxed)) call_service();
-    if (now >= next_tick) raise_ticks();
+    if (now >= next_tick && !raising) raise_ticks();
     deliver();
   }
 
@@ -99,10 +100,10 @@ struct Pc::Impl {
 
   // Counter 0's output pulses up to now, each a request on IRQ 0.
   void raise_ticks() {
-    const int64_t period = pit.divisor(0);
+    raising = true;
     for (int taken = 0; taken < kCatchUpTicks && now >= next_tick; ++taken) {
       const int64_t deadline = next_tick;
-      next_tick += period;
+      next_tick += pit.divisor(0);
       if (pic.requested) {
         ++ticks.dropped;  // the request register holds one only
         continue;
@@ -111,8 +112,10 @@ struct Pc::Impl {
       requested_tick = deadline;
       deliver();
     }
+    raising = false;
     if (now >= next_tick) {
-      // Too far behind: skip the rest rather than run a burst.
+      // Too far behind: skip the rest rather than run a longer burst.
+      const int64_t period = pit.divisor(0);
       const int64_t skipped = (now - next_tick) / period + 1;
       ticks.dropped += static_cast<uint64_t>(skipped);
       next_tick += skipped * period;

@@ -1,0 +1,214 @@
+// Counter 0, the interrupt controller and vector 8: tick times, the latched count,
+// pending and dropped ticks, EOI, catch-up after a late clock, HLT.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "clock_host.h"
+#include "platform/op_costs.h"
+#include "platform/pc.h"
+#include "support/sim_machine.h"
+
+namespace torvak::test {
+namespace {
+
+constexpr uint32_t kReload = 1000;
+
+struct TimerBench {
+  TempDir dir;
+  ClockHost host;
+  Pc pc{host, PcConfig{dir.path(), 0x378, 959342400, "/nonexistent"}};
+  std::vector<int64_t> calls;  // time of each handler entry
+  bool send_eoi = true;
+
+  static void handler(void* context) {
+    auto* self = static_cast<TimerBench*>(context);
+    self->calls.push_back(self->pc.now());
+    if (self->send_eoi) self->pc.outb(0x20, 0x20);
+  }
+  void install() { pc.set_vector8(InterruptVector{&TimerBench::handler, this}); }
+  // Programs counter 0; returns the load time (the high byte's write).
+  int64_t program(uint32_t reload) {
+    pc.outb(0x43, 0x34);
+    pc.outb(0x40, static_cast<uint8_t>(reload & 0xFF));
+    pc.outb(0x40, static_cast<uint8_t>((reload >> 8) & 0xFF));
+    return pc.now();
+  }
+  // The latched count with the latch command carried out at time t.
+  uint16_t latch_at(int64_t t) {
+    host.now = t - op_cost::kPortAccess;
+    pc.outb(0x43, 0x04);
+    const uint8_t low = pc.inb(0x40);
+    const uint8_t high = pc.inb(0x40);
+    return static_cast<uint16_t>(low | high << 8);
+  }
+};
+
+TEST(Counter0, LatchedCountOneCycleEitherSideOfLoadAndTick) {
+  TimerBench b;
+  b.host.now = 500;
+  const int64_t t0 = b.program(kReload);
+  struct Case {
+    int64_t at;
+    uint16_t count;
+  } cases[] = {
+      {t0, 1000},           {t0 + 1, 999},         {t0 + kReload - 1, 1},
+      {t0 + kReload, 1000}, {t0 + kReload + 1, 999}, {t0 + 5 * kReload - 1, 1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(b.latch_at(c.at), c.count) << "at t0+" << c.at - t0;
+}
+
+TEST(Counter0, LatchHoldsUntilBothBytesAreRead) {
+  TimerBench b;
+  const int64_t t0 = b.program(kReload);
+  b.host.now = t0 + 99;
+  b.pc.outb(0x43, 0x04);  // latched at t0 + 100: 900 = 0384h
+  b.host.now += 300;
+  EXPECT_EQ(b.pc.inb(0x40), 0x84);
+  EXPECT_EQ(b.pc.inb(0x40), 0x03);
+  // Unlatched, the next pair reads the running count.
+  const uint8_t low = b.pc.inb(0x40);
+  const uint8_t high = b.pc.inb(0x40);
+  EXPECT_NE(low | high << 8, 900);
+}
+
+TEST(Counter0, PowerOnIsTheBiosTickAndReloadZeroMeans65536) {
+  TimerBench b;
+  EXPECT_EQ(b.pc.counter0_divisor(), 65536u);
+  b.program(0);
+  EXPECT_EQ(b.pc.counter0_divisor(), 65536u);
+  b.program(kReload);
+  EXPECT_EQ(b.pc.counter0_divisor(), kReload);
+}
+
+TEST(Counter0, TicksFallAtLoadPlusMultiplesOfTheReload) {
+  TimerBench b;
+  b.install();
+  const int64_t t0 = b.program(kReload);
+  b.pc.idle_until(t0 + 3 * kReload + 10);
+  EXPECT_EQ(b.calls, (std::vector<int64_t>{t0 + 1000, t0 + 2000, t0 + 3000}));
+  EXPECT_EQ(b.pc.tick_counts().late, 0u);
+  EXPECT_EQ(b.pc.tick_counts().dropped, 0u);
+}
+
+TEST(Counter0, HandlerRunsWithInterruptsDisabledAndIretRestoresThem) {
+  TimerBench b;
+  bool flag_inside = true;
+  struct Probe {
+    Pc* pc;
+    bool* flag;
+  } probe{&b.pc, &flag_inside};
+  b.pc.set_vector8(InterruptVector{[](void* c) {
+                                     auto* p = static_cast<Probe*>(c);
+                                     *p->flag = p->pc->interrupts_enabled();
+                                     p->pc->outb(0x20, 0x20);
+                                   },
+                                   &probe});
+  const int64_t t0 = b.program(kReload);
+  b.pc.idle_until(t0 + kReload);
+  EXPECT_FALSE(flag_inside);
+  EXPECT_TRUE(b.pc.interrupts_enabled());
+}
+
+TEST(Interrupts, TicksWhileDisabledLeaveOnePendingTakenAtSti) {
+  TimerBench b;
+  b.install();
+  const int64_t t0 = b.program(kReload);
+  b.pc.cli();
+  b.host.now = t0 + 3 * kReload + 50;  // three deadlines pass with the flag clear
+  b.pc.inb(0x61);
+  EXPECT_TRUE(b.calls.empty());
+  b.pc.sti();
+  ASSERT_EQ(b.calls.size(), 1u);
+  EXPECT_EQ(b.calls[0], t0 + 3 * kReload + 51);
+  EXPECT_EQ(b.pc.tick_counts().dropped, 2u);
+  // The next one keeps the schedule.
+  b.pc.idle_until(t0 + 4 * kReload);
+  ASSERT_EQ(b.calls.size(), 2u);
+  EXPECT_EQ(b.calls[1], t0 + 4 * kReload);
+}
+
+TEST(Interrupts, NoSecondTickUntilTheHandlerSendsEoi) {
+  TimerBench b;
+  b.install();
+  b.send_eoi = false;
+  const int64_t t0 = b.program(kReload);
+  b.pc.idle_until(t0 + 3 * kReload + 10);
+  EXPECT_EQ(b.calls.size(), 1u);  // one in service, one requested, one lost
+  b.send_eoi = true;
+  b.pc.outb(0x20, 0x20);  // the foreground ends the one in service
+  EXPECT_EQ(b.calls.size(), 2u);
+  b.pc.idle_until(t0 + 4 * kReload);
+  EXPECT_EQ(b.calls.size(), 3u);
+}
+
+TEST(Interrupts, ALateClockRunsAtMostEightMissedTicksBackToBack) {
+  TimerBench b;
+  b.install();
+  const int64_t t0 = b.program(kReload);
+  b.host.late_by = 20 * kReload;
+  b.pc.inb(0x61);  // this operation ends 20 periods late
+  EXPECT_EQ(b.calls.size(), 8u);
+  const Pc::TickCounts counts = b.pc.tick_counts();
+  EXPECT_EQ(counts.delivered, 8u);
+  EXPECT_EQ(counts.dropped, 12u);
+  EXPECT_GE(counts.late, 7u);
+  EXPECT_GE(counts.lateness_max, 19 * static_cast<int64_t>(kReload));
+  // After the burst the schedule is where it always was.
+  const size_t before = b.calls.size();
+  b.pc.idle_until(t0 + 21 * kReload);
+  ASSERT_EQ(b.calls.size(), before + 1);
+  EXPECT_EQ(b.calls.back(), t0 + 21 * kReload);
+}
+
+TEST(Interrupts, LatenessHookHearsEveryDeliveredTick) {
+  TimerBench b;
+  b.install();
+  std::vector<int64_t> lateness;
+  b.pc.set_tick_lateness_hook(
+      [](void* c, int64_t late) { static_cast<std::vector<int64_t>*>(c)->push_back(late); },
+      &lateness);
+  const int64_t t0 = b.program(kReload);
+  b.pc.idle_until(t0 + kReload);
+  b.host.now = t0 + 2 * kReload + 6;
+  b.pc.inb(0x61);
+  EXPECT_EQ(lateness, (std::vector<int64_t>{0, 7}));
+}
+
+TEST(Interrupts, MaskedIrq0IsHeldUntilUnmasked) {
+  TimerBench b;
+  b.install();
+  const int64_t t0 = b.program(kReload);
+  b.pc.outb(0x21, static_cast<uint8_t>(b.pc.inb(0x21) | 1));
+  b.pc.idle_until(t0 + kReload + 5);
+  EXPECT_TRUE(b.calls.empty());
+  b.pc.outb(0x21, static_cast<uint8_t>(b.pc.inb(0x21) & ~1));
+  EXPECT_EQ(b.calls.size(), 1u);
+}
+
+TEST(Halt, WaitsForTheNextTickAndReturnsAtOnceWhenDisabled) {
+  TimerBench b;
+  b.install();
+  const int64_t t0 = b.program(kReload);
+  b.pc.halt();
+  ASSERT_EQ(b.calls.size(), 1u);
+  EXPECT_EQ(b.calls[0], t0 + kReload);
+  b.pc.cli();
+  const int64_t before = b.pc.now();
+  b.pc.halt();
+  EXPECT_EQ(b.pc.now(), before);
+  EXPECT_EQ(b.calls.size(), 1u);
+}
+
+TEST(Vector8, StartsWithTheBiosRoutineAndTakesTheProgramsHandler) {
+  TimerBench b;
+  const InterruptVector bios = b.pc.get_vector8();
+  ASSERT_NE(bios.routine, nullptr);
+  b.install();
+  EXPECT_NE(b.pc.get_vector8(), bios);
+  b.pc.set_vector8(bios);
+  EXPECT_EQ(b.pc.get_vector8(), bios);
+}
+
+}  // namespace
+}  // namespace torvak::test
