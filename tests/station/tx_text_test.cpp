@@ -18,7 +18,7 @@ class TxTextTest : public ::testing::Test {
   void SetUp() override {
     std::memset(p.shell.blank_line, ' ', 69);
     p.shell.blank_line[69] = '\0';
-    p.layout.text_row = 26;
+    p.layout.text_row = 20;  // a row of the 80 x 25 text screen
   }
 
   // One station-loop pass with this key (0: none).
@@ -90,10 +90,10 @@ TEST_F(TxTextTest, HoldsSixtyEightCharactersAndBackspaceRemovesTheLast) {
 
 TEST_F(TxTextTest, ShowsTheTextWithACursorOnTheTextRow) {
   type("CQ%d");
-  EXPECT_EQ(m.row_text(25).substr(7, 6), "CQ%D_ ");
+  EXPECT_EQ(m.row_text(19).substr(7, 6), "CQ%D_ ");
   EXPECT_EQ(p.text.tx_text_dirty, 0);
   pass(KEY_BACKSPACE);
-  EXPECT_EQ(m.row_text(25).substr(7, 6), "CQ%_  ");
+  EXPECT_EQ(m.row_text(19).substr(7, 6), "CQ%_  ");
 }
 
 TEST_F(TxTextTest, MessageFileLinesRunTogether) {
@@ -150,7 +150,7 @@ TEST_F(TxTextTest, HomeDuringAMessageDropsTheRest) {
   pass();
   pass('Q');
   EXPECT_EQ(text(), "Q");
-  EXPECT_EQ(m.row_text(25).substr(7, 4), "Q_  ");
+  EXPECT_EQ(m.row_text(19).substr(7, 4), "Q_  ");
 }
 
 TEST_F(TxTextTest, FullBufferPausesTheFeedAndLetsKeysThrough) {
