@@ -78,8 +78,10 @@ int run_live(const HostOptions& options) {
   FrameExchange frames;
   LiveHost host(&frames);
   std::unique_ptr<SpeakerAudio> audio;
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) audio = SpeakerAudio::open(host.clock(), error);
-  else error = SDL_GetError();
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0)
+    audio = SpeakerAudio::open(host.clock(), error);
+  else
+    error = SDL_GetError();
   if (!audio) std::fprintf(stderr, "torvak: no sound device (%s): no side tone\n", error.c_str());
 
   SimRadio radio;

@@ -10,7 +10,7 @@ namespace {
 TEST(LiveClock, ConvertsBetweenNanosecondsAndCyclesExactly) {
   EXPECT_EQ(cycles_from_nanos(0), 0);
   EXPECT_EQ(cycles_from_nanos(kNanosPerSecond), kTimerInputHz);
-  EXPECT_EQ(cycles_from_nanos(837), 0);   // one cycle is 838.1 ns
+  EXPECT_EQ(cycles_from_nanos(837), 0);  // one cycle is 838.1 ns
   EXPECT_EQ(cycles_from_nanos(839), 1);
   EXPECT_EQ(nanos_from_cycles(1), 839);  // rounded up: never wakes before the cycle
   EXPECT_EQ(nanos_from_cycles(kTimerInputHz), kNanosPerSecond);
@@ -29,10 +29,9 @@ TEST(LiveWindow, FitsAScreenIntoTheDesktopKeepingItsAspect) {
     PixelSize screen, bounds, expected;
   } cases[] = {
       {{1024, 768}, {1920, 1050}, {1024, 768}},  // fits: its own size
-      {{640, 400}, {640, 400}, {640, 400}},
-      {{1024, 768}, {1366, 705}, {940, 705}},    // too tall
-      {{1024, 768}, {800, 1000}, {800, 600}},    // too wide
-      {{800, 600}, {0, 0}, {800, 600}},          // no desktop size known
+      {{640, 400}, {640, 400}, {640, 400}},     {{1024, 768}, {1366, 705}, {940, 705}},  // too tall
+      {{1024, 768}, {800, 1000}, {800, 600}},                                            // too wide
+      {{800, 600}, {0, 0}, {800, 600}},  // no desktop size known
   };
   for (const Case& c : cases) {
     EXPECT_EQ(fit_within(c.screen, c.bounds), c.expected)

@@ -13,9 +13,7 @@ constexpr int kRate = 48000;
 constexpr int16_t kAmp = 1000;
 
 // The first sample index that plays time `cycles` or later, for a stream from 0.
-int64_t sample_at(int64_t cycles) {
-  return (cycles * kRate + kTimerInputHz - 1) / kTimerInputHz;
-}
+int64_t sample_at(int64_t cycles) { return (cycles * kRate + kTimerInputHz - 1) / kTimerInputHz; }
 
 std::vector<int16_t> render(ToneRenderer& renderer, const std::vector<SpeakerChange>& changes,
                             size_t samples, size_t* applied = nullptr) {
@@ -51,9 +49,9 @@ TEST(ToneRenderer, PlaysKTimerInputHzOverTheDivisor) {
 TEST(ToneRenderer, SplitsIntoBuffersWithoutMovingAnyChange) {
   // One stream rendered whole and the same rendered in odd-sized buffers agree sample
   // for sample: the time of a sample never depends on where a buffer starts.
-  const std::vector<SpeakerChange> changes = {
-      {500, true, 2000}, {9000, false, 2000}, {9001, true, 700}, {20000, true, 65535},
-      {45000, false, 0}, {47000, true, 0}};
+  const std::vector<SpeakerChange> changes = {{500, true, 2000}, {9000, false, 2000},
+                                              {9001, true, 700}, {20000, true, 65535},
+                                              {45000, false, 0}, {47000, true, 0}};
   ToneRenderer whole(kRate, kAmp);
   const auto expected = render(whole, changes, 3000);
 

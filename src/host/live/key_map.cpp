@@ -50,32 +50,54 @@ constexpr NavKey kHome{0x47, 0x77}, kUp{0x48, 0}, kPgUp{0x49, 0x84}, kLeft{0x4B,
 
 std::optional<NavKey> nav_of(SDL_Scancode scancode, uint16_t mod) {
   switch (scancode) {
-    case SDL_SCANCODE_HOME: return kHome;
-    case SDL_SCANCODE_UP: return kUp;
-    case SDL_SCANCODE_PAGEUP: return kPgUp;
-    case SDL_SCANCODE_LEFT: return kLeft;
-    case SDL_SCANCODE_RIGHT: return kRight;
-    case SDL_SCANCODE_END: return kEnd;
-    case SDL_SCANCODE_DOWN: return kDown;
-    case SDL_SCANCODE_PAGEDOWN: return kPgDn;
-    case SDL_SCANCODE_INSERT: return kIns;
-    case SDL_SCANCODE_DELETE: return kDel;
-    default: break;
+    case SDL_SCANCODE_HOME:
+      return kHome;
+    case SDL_SCANCODE_UP:
+      return kUp;
+    case SDL_SCANCODE_PAGEUP:
+      return kPgUp;
+    case SDL_SCANCODE_LEFT:
+      return kLeft;
+    case SDL_SCANCODE_RIGHT:
+      return kRight;
+    case SDL_SCANCODE_END:
+      return kEnd;
+    case SDL_SCANCODE_DOWN:
+      return kDown;
+    case SDL_SCANCODE_PAGEDOWN:
+      return kPgDn;
+    case SDL_SCANCODE_INSERT:
+      return kIns;
+    case SDL_SCANCODE_DELETE:
+      return kDel;
+    default:
+      break;
   }
   // The keypad is a cursor block while Num Lock is off; with it on it types digits.
   if (mod & KMOD_NUM) return std::nullopt;
   switch (scancode) {
-    case SDL_SCANCODE_KP_7: return kHome;
-    case SDL_SCANCODE_KP_8: return kUp;
-    case SDL_SCANCODE_KP_9: return kPgUp;
-    case SDL_SCANCODE_KP_4: return kLeft;
-    case SDL_SCANCODE_KP_6: return kRight;
-    case SDL_SCANCODE_KP_1: return kEnd;
-    case SDL_SCANCODE_KP_2: return kDown;
-    case SDL_SCANCODE_KP_3: return kPgDn;
-    case SDL_SCANCODE_KP_0: return kIns;
-    case SDL_SCANCODE_KP_PERIOD: return kDel;
-    default: return std::nullopt;
+    case SDL_SCANCODE_KP_7:
+      return kHome;
+    case SDL_SCANCODE_KP_8:
+      return kUp;
+    case SDL_SCANCODE_KP_9:
+      return kPgUp;
+    case SDL_SCANCODE_KP_4:
+      return kLeft;
+    case SDL_SCANCODE_KP_6:
+      return kRight;
+    case SDL_SCANCODE_KP_1:
+      return kEnd;
+    case SDL_SCANCODE_KP_2:
+      return kDown;
+    case SDL_SCANCODE_KP_3:
+      return kPgDn;
+    case SDL_SCANCODE_KP_0:
+      return kIns;
+    case SDL_SCANCODE_KP_PERIOD:
+      return kDel;
+    default:
+      return std::nullopt;
   }
 }
 

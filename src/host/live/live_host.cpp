@@ -12,17 +12,42 @@ namespace torvak {
 int64_t LiveHost::advance(int64_t /*cycles*/) { return clock_.now(); }
 
 void LiveHost::idle_until(int64_t deadline) {
-  if (deadline <= clock_.now()) return;
-  // steady_clock is CLOCK_MONOTONIC: this is an absolute-deadline sleep on it.
-  const std::chrono::steady_clock::time_point until{
-      std::chrono::nanoseconds(clock_.nanos_at(deadline))};
-  bool woken = false;
-  {
-    std::unique_lock lock(mutex_);
-    woken = wake_up_.wait_until(lock, until, [this] { return woken_; });
-    woken_ = false;
+  for (;;) {
+    const int64_t now = clock_.now();
+    // The screen is copied while the program idles and there is room before its next
+    // event, so that the copy does not delay a tick.
+    const bool frame_due = frames_ != nullptr && pc_ != nullptr && now >= next_frame_;
+    if (frame_due && deadline - now > frame_cost_ + kFrameRoom) {
+      take_frame(*pc_, now);
+      continue;
+    }
+    if (now >= deadline) return;
+    const int64_t wake_at = !frame_due && next_frame_ < deadline ? next_frame_ : deadline;
+    // steady_clock is CLOCK_MONOTONIC: an absolute-deadline sleep on it.
+    const std::chrono::steady_clock::time_point until{
+        std::chrono::nanoseconds(clock_.nanos_at(wake_at))};
+    bool woken = false;
+    {
+      std::unique_lock lock(mutex_);
+      woken = wake_up_.wait_until(lock, until, [this] { return woken_; });
+      woken_ = false;
+    }
+    if (woken) {
+      if (pc_ != nullptr) pc_->wake_host_at(clock_.now());
+      return;
+    }
   }
-  if (woken && pc_ != nullptr) pc_->wake_host_at(clock_.now());
+}
+
+void LiveHost::take_frame(Pc& pc, int64_t now) {
+  Frame& frame = frames_->back();
+  pc.snapshot_rgb(frame.pixels);
+  frame.width = pc.screen_width();
+  frame.height = pc.screen_height();
+  frames_->publish();
+  const int64_t done = clock_.now();
+  frame_cost_ = done - now;
+  next_frame_ = now + kFramePeriodCycles;
 }
 
 int64_t LiveHost::service(Pc& pc) {
@@ -38,16 +63,10 @@ int64_t LiveHost::service(Pc& pc) {
   for (size_t i = 0; i < count; ++i) pc.push_key(keys[i].character, keys[i].scan_code);
 
   if (frames_ == nullptr) return std::numeric_limits<int64_t>::max();
+  // A program that never idles long enough still gets a frame now and then.
   const int64_t now = clock_.now();
-  if (now >= next_frame_) {
-    Frame& frame = frames_->back();
-    pc.snapshot_rgb(frame.pixels);
-    frame.width = pc.screen_width();
-    frame.height = pc.screen_height();
-    frames_->publish();
-    next_frame_ = now + kFramePeriodCycles;
-  }
-  return next_frame_;
+  if (now >= next_frame_ + kFrameOverdue) take_frame(pc, now);
+  return next_frame_ + kFrameOverdue;
 }
 
 void LiveHost::post_key(KeyStroke key) {

@@ -43,11 +43,18 @@ class LiveHost final : public Host {
 
  private:
   static constexpr size_t kKeyQueue = 64;
+  // Room kept before the next event beyond a copy's measured cost, and how late a
+  // frame may be before it is taken whether or not the program idles.
+  static constexpr int64_t kFrameRoom = kTimerInputHz / 5000;   // 200 us
+  static constexpr int64_t kFrameOverdue = kTimerInputHz / 20;  // 50 ms
+
+  void take_frame(Pc& pc, int64_t now);
 
   LiveClock clock_;
   FrameExchange* frames_;
   Pc* pc_ = nullptr;
   int64_t next_frame_ = 0;
+  int64_t frame_cost_ = 0;  // how long the last copy took
 
   std::mutex mutex_;
   std::condition_variable wake_up_;

@@ -12,8 +12,8 @@ PixelSize fit_within(PixelSize content, PixelSize bounds) {
   // The smaller of the two scales, in integers: width/height x min(bw/w, bh/h).
   if (static_cast<int64_t>(bounds.width) * content.height <=
       static_cast<int64_t>(bounds.height) * content.width) {
-    return {bounds.width, static_cast<int>(static_cast<int64_t>(content.height) * bounds.width /
-                                           content.width)};
+    return {bounds.width,
+            static_cast<int>(static_cast<int64_t>(content.height) * bounds.width / content.width)};
   }
   return {static_cast<int>(static_cast<int64_t>(content.width) * bounds.height / content.height),
           bounds.height};
@@ -62,8 +62,7 @@ void LiveWindow::resize_for(PixelSize screen) {
   }
   int top = 0, left = 0, bottom = 0, right = 0;
   SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right);
-  const PixelSize size =
-      fit_within(screen, {usable.w - left - right, usable.h - top - bottom});
+  const PixelSize size = fit_within(screen, {usable.w - left - right, usable.h - top - bottom});
   SDL_SetWindowSize(window_, size.width, size.height);
 }
 

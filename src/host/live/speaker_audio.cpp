@@ -23,9 +23,8 @@ std::unique_ptr<SpeakerAudio> SpeakerAudio::open(const LiveClock& clock, std::st
   want.callback = &SpeakerAudio::callback;
   want.userdata = audio.get();
   SDL_AudioSpec have{};
-  audio->device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have,
-                                       SDL_AUDIO_ALLOW_FREQUENCY_CHANGE |
-                                           SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
+  audio->device_ = SDL_OpenAudioDevice(
+      nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
   if (audio->device_ == 0) {
     error = SDL_GetError();
     return nullptr;
