@@ -37,7 +37,7 @@ Runs key_text(const char* text, int64_t ticks) {
   EngineRig rig;
   rig.start();
   rig.set_text(text);
-  const int64_t origin = rig.switch_mode(2);
+  const Mark origin = rig.switch_mode(2);
   rig.run_ticks(ticks);
   return keying_runs(rig.line_per_tick(origin, ticks));
 }
@@ -90,7 +90,7 @@ TEST(CwKeyer, CharacterTypedWhileIdleWaitsOutTheGapFirst) {
   rig.switch_mode(2);
   rig.run_ticks(300);
   rig.set_text("T");
-  const int64_t origin = rig.ticks();
+  const Mark origin = rig.mark();
   rig.run_ticks(80);
   const std::vector<TickWrite> w = rig.data_writes(origin);
   ASSERT_FALSE(w.empty());
@@ -101,7 +101,7 @@ TEST(CwKeyer, CharacterWithoutCodeIsDroppedUnsent) {
   EngineRig rig;
   rig.start();
   rig.set_text("!");
-  const int64_t origin = rig.switch_mode(2);
+  const Mark origin = rig.switch_mode(2);
   rig.run_ticks(1);
   EXPECT_STREQ(rig.p.text.tx_text, "");
   EXPECT_EQ(rig.p.text.tx_len, 0);
@@ -127,7 +127,7 @@ TEST(CwKeyer, SpeedChangeTakesEffectAtTheNextElement) {
   EngineRig rig;
   rig.start();
   rig.set_text("TT");
-  const int64_t origin = rig.switch_mode(2);
+  const Mark origin = rig.switch_mode(2);
   rig.run_ticks(50);  // inside the first dash
   rig.p.settings.wpm = 32.0f;  // half the dot
   compute_cw_timing(rig.p);
@@ -147,7 +147,7 @@ TEST(CwKeyer, ZeroDotTicksGiveOneTickElements) {
   rig.start();
   ASSERT_EQ(rig.p.timing.cw_dot_ticks, 0);
   rig.set_text("TE");
-  const int64_t origin = rig.switch_mode(2);
+  const Mark origin = rig.switch_mode(2);
   rig.run_ticks(8);
   // T: on 1, pause 1, gap 1; E: on 1, ...
   const Runs runs = keying_runs(rig.line_per_tick(origin, 8));

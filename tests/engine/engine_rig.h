@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <ostream>
 #include <utility>
 #include <vector>
 
@@ -37,6 +38,15 @@ struct TickWrite {
   int64_t tick;  // 1 for the first tick after the reference point
   uint8_t value;
   friend bool operator==(const TickWrite&, const TickWrite&) = default;
+  friend void PrintTo(const TickWrite& w, std::ostream* os) {
+    *os << "tick " << w.tick << ": " << std::hex << static_cast<int>(w.value) << std::dec;
+  }
+};
+
+// A point in a run: the ticks begun so far and the time.
+struct Mark {
+  int64_t tick;
+  int64_t cycles;
 };
 
 struct EngineRig {
@@ -63,6 +73,7 @@ struct EngineRig {
   }
 
   int64_t ticks() const { return static_cast<int64_t>(log.tick_cycles.size()); }
+  Mark mark() const { return Mark{ticks(), m.pc.now()}; }
 
   // Lets exactly `n` more ticks begin and end (the handler runs to its end inside the
   // idle step that delivers it).
@@ -76,9 +87,9 @@ struct EngineRig {
     p.text.tx_len = static_cast<int16_t>(std::strlen(text));
   }
 
-  // F1/F2/F3 as the station loop carries them out. Returns the tick count at the moment
-  // the new mode took effect: the next tick is the new mode's first.
-  int64_t switch_mode(int16_t mode) {
+  // F1/F2/F3 as the station loop carries them out. Returns the moment the new mode took
+  // effect: the next tick is the new mode's first.
+  Mark switch_mode(int16_t mode) {
     p.tx.requested_mode = mode;
     p.tx.mode_change_pending = 1;
     if (mode == 0) {
@@ -86,7 +97,7 @@ struct EngineRig {
     } else {
       switch_to_transmit(p);
     }
-    return ticks();
+    return mark();
   }
 
   // Tick number (relative to `origin`) of a write made at `cycles`: the handler's writes
@@ -96,19 +107,20 @@ struct EngineRig {
     return static_cast<int64_t>(begun - log.tick_cycles.begin()) - origin;
   }
 
-  // Data-port writes after tick `origin`, numbered by tick from there.
-  std::vector<TickWrite> data_writes(int64_t origin) const {
+  // Data-port writes made after `origin`, numbered by tick from there (0: the foreground
+  // before the next tick).
+  std::vector<TickWrite> data_writes(Mark origin) const {
     std::vector<TickWrite> out;
-    const int64_t from = origin == 0 ? -1 : log.tick_cycles[static_cast<size_t>(origin - 1)];
     for (const PortWrite& w : m.ports.to_port(kLpt)) {
-      if (w.cycles <= from) continue;
-      out.push_back(TickWrite{tick_of(w.cycles, origin), w.value});
+      if (w.cycles <= origin.cycles) continue;
+      out.push_back(TickWrite{tick_of(w.cycles, origin.tick), w.value});
     }
     return out;
   }
 
-  // The data byte left on the port at the end of each of `count` ticks after `origin`.
-  std::vector<uint8_t> line_per_tick(int64_t origin, int64_t count) const {
+  // The data byte left on the port at the end of each of `count` ticks after `mark`.
+  std::vector<uint8_t> line_per_tick(Mark mark, int64_t count) const {
+    const int64_t origin = mark.tick;
     std::vector<uint8_t> line(static_cast<size_t>(count), 0);
     uint8_t value = 0xFF;
     size_t next = 0;

@@ -55,9 +55,9 @@ TEST(SwitchToTransmit, StandbyAtOnceThenTheHellTransmitterAfterTheWait) {
   EngineRig rig;
   rig.start();
   rig.m.ports.clear();
-  const int64_t origin = rig.ticks();
-  const int64_t started = rig.switch_mode(1);
-  EXPECT_EQ(started - origin, 49);  // 100 ms at 2.04 ms
+  const Mark origin = rig.mark();
+  const Mark started = rig.switch_mode(1);
+  EXPECT_EQ(started.tick - origin.tick, 49);  // 100 ms at 2.04 ms
   EXPECT_EQ(rig.p.tx.tx_mode, 1);
 
   const std::vector<TickWrite> first = rig.data_writes(origin);
@@ -94,8 +94,8 @@ TEST(SwitchToTransmit, WaitAndToneDivisorFollowTheSettings) {
     EngineRig rig;
     rig.p.settings.tone_freq = c.tone_freq;
     rig.start(c.resolution);
-    const int64_t origin = rig.ticks();
-    EXPECT_EQ(rig.switch_mode(2) - origin, c.wait);
+    const Mark origin = rig.mark();
+    EXPECT_EQ(rig.switch_mode(2).tick - origin.tick, c.wait);
     const std::vector<PortWrite> tone = rig.m.ports.to_port(0x42);
     ASSERT_EQ(tone.size(), 2u);
     EXPECT_EQ(tone[0].value, c.divisor & 0xFF);
@@ -142,7 +142,7 @@ TEST(Tune, CarrierUntilTheCountdownEndsThenTheTransmitterGoesOn) {
   rig.run_ticks(3);  // inside the idle column: the tune is allowed
   const int16_t glyph_pos = rig.p.tx.glyph_pos;
   const int16_t symbol_tick = rig.p.tx.symbol_tick;
-  const int64_t origin = rig.ticks();
+  const Mark origin = rig.mark();
   start_tune(rig.p);
   rig.run_ticks(491);
   const std::vector<TickWrite> w = rig.data_writes(origin);
@@ -174,7 +174,7 @@ TEST(Tune, ReceiveEndsItAtOnce) {
   rig.switch_mode(2);
   start_tune(rig.p);
   rig.run_ticks(10);
-  const int64_t origin = rig.ticks();
+  const Mark origin = rig.mark();
   rig.switch_mode(0);
   EXPECT_EQ(rig.p.tx.tune_ticks, 0);
   EXPECT_EQ(rig.p.tx.tx_mode, 0);
@@ -189,13 +189,13 @@ TEST(SideTone, KeysWithTheCarrier) {
   rig.p.settings.tone_on = 1;
   rig.start();
   rig.set_text("E");
-  const int64_t origin = rig.switch_mode(2);
+  const Mark origin = rig.switch_mode(2);
   rig.m.ports.clear();
   rig.run_ticks(40);
   // Dot from tick 1 to 37: the gate opens with the carrier and closes with the standby.
   std::vector<std::pair<int64_t, uint8_t>> speaker;
   for (const PortWrite& w : rig.m.ports.to_port(0x61)) {
-    speaker.emplace_back(rig.tick_of(w.cycles, origin), w.value & 3);
+    speaker.emplace_back(rig.tick_of(w.cycles, origin.tick), w.value & 3);
   }
   ASSERT_EQ(speaker.size(), 2u);
   EXPECT_EQ(speaker[0], (std::pair<int64_t, uint8_t>{1, 3}));

@@ -85,7 +85,8 @@ TEST(PulseWidth, D7PulsesLowAndTheLineBitsStay) {
   rig.p.settings.detector = 1;
   rig.detector.pulse_counts = 50;
   rig.start();
-  const int64_t origin = rig.ticks();
+  rig.run_ticks(1);
+  const Mark origin = rig.mark();
   rig.run_ticks(2);
   // Each tick: D7 low with the other bits of RX, then back high.
   const std::vector<TickWrite> expected = {
@@ -130,7 +131,7 @@ TEST(RxDuringTx, OwnKeyingAsSamples) {
   rig.start();
   rig.set_text("E");
   rig.p.rx_during_tx = 1;
-  const int64_t origin = rig.switch_mode(1);
+  const Mark origin = rig.switch_mode(1);
   const int16_t from = rig.p.ring.ring_write;
   rig.run_ticks(200);
   const std::vector<int16_t> samples = rig.samples_since(from);
@@ -151,7 +152,7 @@ TEST(RxDuringTx, DetectorAsInReceiveWithD7OverTheLineState) {
   rig.start();
   rig.set_text("E");
   rig.p.rx_during_tx = 2;
-  const int64_t origin = rig.switch_mode(1);
+  const Mark origin = rig.switch_mode(1);
   const int16_t from = rig.p.ring.ring_write;
   rig.run_ticks(40);
   // Tick 33 starts the first dot of "E" (its digit "3" after the idle column and a "0").

@@ -31,8 +31,8 @@ TEST(SimRadio, OnOffDetectorThresholdIsHalfStrength) {
 }
 
 TEST(SimRadio, ConverterPulseGrowsWithTheStrengthAtItsStart) {
-  const std::pair<double, int64_t> cases[] = {
-      {0.0, 100}, {0.25, 175}, {0.5, 250}, {1.0 / 3.0, 200}, {1.0, 400}, {2.0, 400}};
+  const std::pair<double, int64_t> cases[] = {{0.0, 100},       {0.25, 175}, {0.5, 250},
+                                              {1.0 / 3.0, 200}, {1.0, 400},  {2.0, 400}};
   for (const auto& [level, counts] : cases) {
     SCOPED_TRACE(level);
     SimRadio radio;
@@ -106,7 +106,7 @@ std::vector<bool> own_half_dots(const char* text, size_t count) {
   EngineRig rig;
   rig.start();
   rig.set_text(text);
-  const int64_t origin = rig.switch_mode(1);
+  const Mark origin = rig.switch_mode(1);
   const int64_t ticks = 28 + 2 * static_cast<int64_t>(count);
   rig.run_ticks(ticks);
   const std::vector<uint8_t> line = rig.line_per_tick(origin, ticks);
@@ -123,7 +123,8 @@ std::vector<bool> remote_half_dots(const char* text, size_t count) {
   const double half_dot_cycles = 8.163e-3 / 2 * static_cast<double>(kTimerInputHz);
   std::vector<bool> out;
   for (size_t j = 0; j < count; ++j) {
-    const auto mid = static_cast<int64_t>(std::llround((static_cast<double>(j) + 0.5) * half_dot_cycles));
+    const auto mid =
+        static_cast<int64_t>(std::llround((static_cast<double>(j) + 0.5) * half_dot_cycles));
     out.push_back(radio.strength(start + mid) >= 0.5);
   }
   return out;
