@@ -1,0 +1,145 @@
+// DOS files: case-insensitive names, text and binary modes, refused names, a full
+// disk, the handle table.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/sim_machine.h"
+
+namespace torvak::test {
+namespace {
+
+TEST(DosFiles, AnExistingFileIsFoundWhateverTheCaseAndKeepsItsName) {
+  SimMachine m;
+  m.dir.write("Torvak.ini", "old");
+  const int16_t h = m.pc.file_open("TORVAK.INI", "wt");
+  ASSERT_GE(h, 0);
+  ASSERT_TRUE(m.pc.file_write_text(h, "new\n"));
+  m.pc.file_close(h);
+  EXPECT_EQ(m.dir.read("Torvak.ini"), "new\r\n");
+  EXPECT_FALSE(m.dir.exists("TORVAK.INI"));
+  // A new file takes the name as spelled.
+  const int16_t n = m.pc.file_open("HellRx1.HRX", "ab");
+  ASSERT_GE(n, 0);
+  m.pc.file_close(n);
+  EXPECT_TRUE(m.dir.exists("HellRx1.HRX"));
+}
+
+TEST(DosFiles, TextModeStoresCrLfAndReadsLines) {
+  SimMachine m;
+  int16_t h = m.pc.file_open("a.txt", "wt");
+  ASSERT_TRUE(m.pc.file_write_text(h, "one\ntwo\n"));
+  ASSERT_TRUE(m.pc.file_write_byte(h, '\n'));
+  m.pc.file_close(h);
+  EXPECT_EQ(m.dir.read("a.txt"), "one\r\ntwo\r\n\r\n");
+
+  m.dir.write("b.txt", "ab\r\ncd\rx\nlast");
+  h = m.pc.file_open("b.txt", "rt");
+  char line[8];
+  std::string lines;
+  while (m.pc.file_read_line(h, line, sizeof line)) lines += std::string(line) + "|";
+  EXPECT_EQ(lines, "ab\n|cd\rx\n|last|");  // a lone CR stays
+  EXPECT_TRUE(m.pc.file_eof(h));
+  m.pc.file_close(h);
+}
+
+TEST(DosFiles, ALongLineComesInPiecesOfTheBufferSize) {
+  SimMachine m;
+  m.dir.write("l.txt", "abcdefg\r\n");
+  const int16_t h = m.pc.file_open("l.txt", "rt");
+  char line[4];
+  std::string pieces;
+  while (m.pc.file_read_line(h, line, sizeof line)) pieces += std::string(line) + "|";
+  EXPECT_EQ(pieces, "abc|def|g\n|");
+  m.pc.file_close(h);
+}
+
+TEST(DosFiles, CtrlZEndsATextFileButNotABinaryOne) {
+  SimMachine m;
+  m.dir.write("m.txt", std::string("ab\x1A" "cd", 5));
+  int16_t h = m.pc.file_open("m.txt", "rt");
+  EXPECT_EQ(m.pc.file_read_byte(h), 'a');
+  EXPECT_EQ(m.pc.file_read_byte(h), 'b');
+  EXPECT_FALSE(m.pc.file_eof(h));  // the indicator is set by a read that meets the end
+  EXPECT_EQ(m.pc.file_read_byte(h), -1);
+  EXPECT_TRUE(m.pc.file_eof(h));
+  EXPECT_EQ(m.pc.file_read_byte(h), -1);
+  m.pc.file_close(h);
+
+  h = m.pc.file_open("M.TXT", "rb");
+  std::string bytes;
+  for (int c = m.pc.file_read_byte(h); c >= 0; c = m.pc.file_read_byte(h)) bytes += static_cast<char>(c);
+  EXPECT_EQ(bytes, std::string("ab\x1A" "cd", 5));
+  m.pc.file_close(h);
+}
+
+TEST(DosFiles, AppendAddsAfterTheBytesAlreadyThere) {
+  SimMachine m;
+  m.dir.write("HELLRX1.HRX", std::string("\x01\x02", 2));
+  const int16_t h = m.pc.file_open("hellrx1.hrx", "ab");
+  ASSERT_TRUE(m.pc.file_write_byte(h, 10));  // no translation
+  ASSERT_TRUE(m.pc.file_write_byte(h, 255));
+  m.pc.file_close(h);
+  EXPECT_EQ(m.dir.read("HELLRX1.HRX"), std::string("\x01\x02\x0A\xFF", 4));
+}
+
+TEST(DosFiles, NamesThatLeaveTheDirectoryAndBadModesAreRefused) {
+  SimMachine m;
+  m.dir.write("ok.txt", "x");
+  for (const char* name : {"", ".", "..", "../ok.txt", "sub/ok.txt", "..\\ok.txt", "/etc/passwd"}) {
+    EXPECT_EQ(m.pc.file_open(name, "rt"), -1) << name;
+    EXPECT_EQ(m.pc.file_open(name, "ab"), -1) << name;
+  }
+  EXPECT_EQ(m.pc.file_open("ok.txt", "r"), -1);
+  EXPECT_EQ(m.pc.file_open("ok.txt", "w+"), -1);
+  EXPECT_EQ(m.pc.file_open("missing.txt", "rt"), -1);
+}
+
+TEST(DosFiles, AFullDiskFailsTheWriteBeyondTheFreeSpace) {
+  SimMachine m;
+  m.pc.set_disk_free(3);
+  const int16_t h = m.pc.file_open("c.hrx", "ab");
+  EXPECT_TRUE(m.pc.file_write_byte(h, 1));
+  EXPECT_TRUE(m.pc.file_write_byte(h, 2));
+  EXPECT_TRUE(m.pc.file_write_byte(h, 3));
+  EXPECT_FALSE(m.pc.file_write_byte(h, 4));
+  m.pc.file_close(h);
+  EXPECT_EQ(m.dir.read("c.hrx"), std::string("\x01\x02\x03", 3));
+
+  m.pc.set_disk_free(1);
+  const int16_t t = m.pc.file_open("d.txt", "wt");
+  EXPECT_FALSE(m.pc.file_write_text(t, "\n"));  // a line end needs two bytes
+  EXPECT_TRUE(m.pc.file_write_text(t, "a"));
+  EXPECT_FALSE(m.pc.file_write_text(t, "b"));
+  m.pc.file_close(t);
+  EXPECT_EQ(m.dir.read("d.txt"), "a");
+}
+
+TEST(DosFiles, HandlesRunOutAndComeBackWhenClosed) {
+  SimMachine m;
+  std::vector<int16_t> handles;
+  for (int16_t h = m.pc.file_open("f.txt", "ab"); h >= 0; h = m.pc.file_open("f.txt", "ab")) {
+    handles.push_back(h);
+    ASSERT_LT(handles.size(), 100u);
+  }
+  EXPECT_EQ(handles.size(), 15u);  // 20 DOS handles, five taken by the standard devices
+  m.pc.file_close(handles[3]);
+  EXPECT_EQ(m.pc.file_open("f.txt", "rb"), handles[3]);
+  // Operations on a closed or unknown handle fail quietly.
+  EXPECT_EQ(m.pc.file_read_byte(-1), -1);
+  EXPECT_FALSE(m.pc.file_write_byte(99, 1));
+  EXPECT_TRUE(m.pc.file_eof(99));
+  m.pc.file_close(99);
+}
+
+TEST(DosFiles, WritingToAReadStreamFails) {
+  SimMachine m;
+  m.dir.write("r.txt", "abc");
+  const int16_t h = m.pc.file_open("r.txt", "rt");
+  EXPECT_FALSE(m.pc.file_write_text(h, "x"));
+  m.pc.file_close(h);
+  EXPECT_EQ(m.dir.read("r.txt"), "abc");
+}
+
+}  // namespace
+}  // namespace torvak::test
