@@ -122,10 +122,15 @@ struct ExpectedRaster {
   }
 };
 
+// The first pixel row of the status texts: the raster area ends above it.
+int status_top(const DisplayStation& m) {
+  return (m.program.layout.stats_row - 1) * (m.pc.screen_height() / m.pc.char_rows());
+}
+
 void expect_screen(const DisplayStation& m, const Tags& tags, long columns) {
   const ExpectedRaster e(m, columns);
   int faults = 0;
-  for (int y = 0; y <= m.program.layout.raster_bottom + 1; ++y) {
+  for (int y = 0; y < status_top(m); ++y) {
     for (int x = 0; x <= m.program.layout.raster_right; ++x) {
       const long c = e.at(x, y);
       const int want = c < 0 ? 0 : tags.pixel(c);
@@ -161,7 +166,7 @@ TEST(HellRaster, DefaultGeometryLinesRepeatAndReturnToTheTop) {
     // Six lines, then the top line again at x = 1.
     m.feed_columns(tags.levels(m, 1300, 3817));
     for (int x = 0; x < 640; ++x) {
-      for (int y = 342; y < 480; ++y) ASSERT_EQ(m.pc.pixel(x, y), 0) << x << "," << y;
+      for (int y = 342; y < status_top(m); ++y) ASSERT_EQ(m.pc.pixel(x, y), 0) << x << "," << y;
     }
     EXPECT_NE(m.pc.pixel(637, 341), 0);
     EXPECT_EQ(m.pc.pixel(6, 1), tags.pixel(3797));
