@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -142,6 +143,176 @@ TEST_F(StationLoopTest, SpeedKeysStopAtTheirLimits) {
   run_until(t + 0.7);
   check_seen();
   EXPECT_EQ(p.settings.wpm, 10.0f);
+}
+
+TEST_F(StationLoopTest, StatisticsShowOnlyPastOneHundredTicks) {
+  press(m, 0.3, "PGUP");
+  // Nothing is sent in receive, so the counters hold what is put there.
+  at(m, 0.5, [this] {
+    p.stats.hell_ticks_total = 100;
+    p.stats.hell_ticks_keyed = 50;
+    p.stats.cw_ticks_total = 100;
+  });
+  expect_at(0.7, kStatsRow, 1, std::string(79, ' '));
+  at(m, 0.8, [this] {
+    p.stats.hell_ticks_total = 101;
+    p.stats.hell_chars_sent = 3;
+  });
+  expect_at(1.0, kStatsRow, 2, "49.5 PCT / 3 Hellchar.        ");
+  expect_at(1.0, kStatsRow, 40, std::string(30, ' '));
+  at(m, 1.1, [this] {
+    p.stats.cw_ticks_total = 400;
+    p.stats.cw_ticks_keyed = 100;
+    p.stats.cw_chars_sent = 12;
+  });
+  expect_at(1.3, kStatsRow, 40, "25.0 PCT    12 CWchar.        ");
+  press(m, 1.4, "PGDN");
+  expect_at(1.6, kStatsRow, 1, std::string(79, ' '));
+  press(m, 1.7, "PGUP");  // zeroes the counters again
+  expect_at(1.9, kStatsRow, 1, std::string(79, ' '));
+  run_until(2.0);
+  check_seen();
+  EXPECT_EQ(p.stats.cw_ticks_total, 0u);
+  EXPECT_EQ(p.station.stats_shown, 1);
+}
+
+TEST_F(StationLoopTest, SendingCountsTowardsTheStatistics) {
+  m.host.key_at(test::SimMachine::seconds(0.3), 'E', 0x12);
+  press(m, 0.4, "F2");
+  press(m, 0.45, "PGUP");
+  expect_at(2.0, kStatsRow, 2, "30.6 PCT / 1 Hellchar.");
+  run_until(2.1);
+  check_seen();
+  EXPECT_EQ(p.stats.hell_ticks_total, 196u);
+  EXPECT_EQ(p.stats.hell_ticks_keyed, 60u);
+}
+
+TEST_F(StationLoopTest, ReplayIgnoresTheSendingKeys) {
+  m.dir.write("RX.HRX", std::string(5000, '\x40'));
+  std::strcpy(p.replay.replay_name, "RX.HRX");
+  p.replay.replay_file = m.pc.file_open("RX.HRX", "rb");
+  p.replay.replay_countdown = 200;
+  p.replay.replay_mode = 1;
+  std::strcpy(p.text.tx_text, "AB");
+  p.text.tx_len = 2;
+  m.dir.write("HELLMSG1.TXT", "XYZ");
+
+  double t = 0.3;
+  for (const char* key : {"F5", "F6", "F10", "HOME", "PGUP", "ALT+1", "BACKSPACE", "Q", "F2"}) {
+    press(m, t, key);
+    t += 0.1;
+  }
+  expect_at(t, kTextRow, 3, "RP");
+  expect_at(t, kKeys1, 3, "F1: +1e3");
+  expect_at(t, kKeys1, 17, "F2: +1e4");
+  expect_at(t, kKeys1, 30, "F3: +1e5");
+  expect_at(t, kKeys1, 43, "F4: +1e6");
+  expect_at(t, kKeys1, 58, std::string(17, ' '));  // no F5 legend, no speed
+  expect_at(t, kKeys2, 3, std::string(12, ' '));
+  expect_at(t, kKeys2, 58, std::string(14, ' '));
+  expect_at(t, kKeys2, 17, "F7: INV SCRN ");
+  for (const char* key : {"F7", "F8", "F9", "UP", "F11"}) {
+    t += 0.1;
+    press(m, t, key);
+  }
+  expect_at(t + 0.2, kKeys2, 30, "F8: WEAK   ");
+  expect_at(t + 0.2, kKeys2, 43, "F9: WIDE FIGS");
+  expect_at(t + 0.2, kKeys2, 76, "S1");
+  run_until(t + 0.3);
+  check_seen();
+  EXPECT_EQ(p.tx.double_figs, 0);
+  EXPECT_EQ(p.settings.tone_on, 0);
+  EXPECT_EQ(p.rx_during_tx, 0);
+  EXPECT_EQ(p.station.stats_shown, 0);
+  EXPECT_EQ(p.message.message_name[0], '\0');
+  EXPECT_STREQ(p.text.tx_text, "AB");
+  EXPECT_EQ(p.tx.tx_mode, 0);
+  EXPECT_EQ(p.settings.inv_screen, 1);
+  EXPECT_EQ(p.settings.wpm, 17.0f);
+  // F2 skipped 10,000 bytes of a 5,000-byte file: it started again from its first byte.
+  EXPECT_LT(p.replay.replay_pos, 5000u);
+  // Nothing but the receive state reached the printer port.
+  for (const PortWrite& w : m.ports.to_port(0x378)) EXPECT_EQ(w.value, 0xF9);
+  // The capture holds the replayed bytes unchanged.
+  const std::string captured = m.dir.read("HELLRX1.HRX");
+  EXPECT_GT(captured.size(), 10u);
+  EXPECT_EQ(captured, std::string(captured.size(), '\x40'));
+  close_capture(p);
+}
+
+TEST_F(StationLoopTest, TuneOnlyBetweenCharacters) {
+  // Receiving: F4 does nothing.
+  press(m, 0.3, "F4");
+  press(m, 0.5, "F2");
+  // Idle in Hell transmit (empty text): F4 keys about one second of carrier.
+  press(m, 1.0, "F4");
+  // While a text is sent, F4 never finds the transmitter between characters.
+  test::type_text(m, 2.5, "EEEE");
+  press(m, 2.7, "F4");
+  press(m, 3.0, "F4");
+  press(m, 3.3, "F4");
+  run_until(4.5);
+
+  const int64_t tick = 2434;
+  EXPECT_EQ(test::first_write(m, 0xF6, 0, 0x378) > test::SimMachine::seconds(1.0), true);
+  const int64_t on = test::first_write(m, 0xF6);
+  const int64_t off = test::first_write(m, 0xF5, on);
+  EXPECT_NEAR(static_cast<double>(off - on) / tick, 490.5, 1.0);  // 491 ticks, started in one
+  // After the tune the longest carrier is a glyph's run of dots, far from a tune.
+  int64_t longest = 0;
+  int64_t since = -1;
+  for (const PortWrite& w : m.ports.to_port(0x378)) {
+    if (w.cycles <= off) continue;
+    if (w.value == 0xF6 && since < 0) since = w.cycles;
+    if (w.value != 0xF6 && since >= 0) {
+      longest = std::max(longest, w.cycles - since);
+      since = -1;
+    }
+  }
+  EXPECT_GT(longest, 0);
+  EXPECT_LT(longest, 40 * tick);
+}
+
+TEST_F(StationLoopTest, EveryRunStartsInReceive) {
+  const InterruptVector system_tick = m.pc.get_vector8();
+  press(m, 0.3, "F2");
+  press(m, 0.8, "F4");  // tuning when ESC comes
+  run_until(1.0);
+  EXPECT_EQ(m.pc.lpt_data(), 0xF9);
+  EXPECT_EQ(p.timer.timer_installed, 0);
+  EXPECT_EQ(m.pc.get_vector8(), system_tick);
+  EXPECT_EQ(p.station.station_running, 0);
+
+  const double t = now_s();
+  expect_at(t + 0.3, kTextRow, 3, "RX");
+  run_until(t + 0.4);
+  check_seen();
+  EXPECT_EQ(p.tx.tx_mode, 0);
+}
+
+// The host stopping the program mid-run: leave_station takes the station down the same
+// way as ESC, and the capture is complete on disk.
+TEST_F(StationLoopTest, LeavingFromAHostStopClosesEverything) {
+  m.dir.write("HELLMSG1.TXT", std::string(200, 'A'));
+  press(m, 0.3, "F11");
+  press(m, 0.4, "ALT+1");
+  press(m, 0.5, "F2");
+  m.host.quit_at(test::SimMachine::seconds(1.0));
+  EXPECT_THROW(run_station(p), HostQuit);
+  EXPECT_EQ(p.station.station_running, 1);
+  EXPECT_EQ(p.capture.capture_open, 1);
+  EXPECT_EQ(p.message.message_open, 1);
+  leave_station(p);
+  EXPECT_EQ(p.station.station_running, 0);
+  EXPECT_EQ(p.timer.timer_installed, 0);
+  EXPECT_EQ(m.pc.lpt_data(), 0xF9);
+  EXPECT_EQ(p.capture.capture_open, 0);
+  EXPECT_EQ(p.message.message_open, 0);
+  // Receive from 0.3 s to the end of the 100 ms standby after F2 at 0.5 s, 490 ticks a
+  // second; then nothing, with TX-RX_OFF.
+  const size_t bytes = m.dir.read("HELLRX1.HRX").size();
+  EXPECT_GT(bytes, 140u);
+  EXPECT_LT(bytes, 155u);
 }
 
 }  // namespace
