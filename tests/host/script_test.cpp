@@ -137,6 +137,7 @@ TEST(ScriptRun, ALongTypedLineLosesNoKey) {
   ScriptOutcome outcome;
   const std::string text(200, 'x');
   schedule_script(parse_ok("type " + text + "\nwait 1\n"), m.host, radio, outcome);
+  m.pc.idle_until(test::SimMachine::seconds(0.5));  // nobody reads the keyboard meanwhile
   EXPECT_EQ(read_keys_until_quit(m.pc).keys.size(), 200u);
 }
 
