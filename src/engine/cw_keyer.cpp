@@ -53,7 +53,7 @@ void cw_step(Program& p) {
   } else if (tx.cur_symbol > kAllElementsSent) {
     set_line_state(p, LINE_TX_CARRIER);
     tx.cw_element_ticks = static_cast<uint16_t>((tx.cur_symbol & 1) != 0 ? timing.cw_dash_ticks
-                                                                           : timing.cw_dot_ticks);
+                                                                         : timing.cw_dot_ticks);
     tx.cur_symbol = static_cast<uint8_t>(tx.cur_symbol >> 1);
   } else {
     tx.cur_symbol = 0;

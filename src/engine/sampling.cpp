@@ -56,7 +56,7 @@ int16_t sample_pulse_width(Program& p) {
   pw.ad_deadline = static_cast<uint16_t>(pw.ad_start_count - p.settings.ad_offset - 255);
   for (;;) {
     pw.ad_end_count = latch_counter0(pc);
-    if (pw.ad_end_count < pw.ad_deadline) break;  // time-out
+    if (pw.ad_end_count < pw.ad_deadline) break;                       // time-out
     if ((pc.inw(p.shell.lpt_status_port) & kDetectorBit) == 0) break;  // pulse over
   }
 

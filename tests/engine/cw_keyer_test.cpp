@@ -12,10 +12,8 @@ using Runs = std::vector<std::pair<bool, int64_t>>;
 
 TEST(CwTiming, DotTicksByResolutionAndSpeed) {
   const float speeds[] = {11, 16, 20, 25, 30};
-  const int32_t table[4][5] = {{26, 18, 14, 11, 9},
-                               {53, 36, 29, 23, 19},
-                               {80, 55, 44, 35, 29},
-                               {106, 73, 58, 47, 39}};
+  const int32_t table[4][5] = {
+      {26, 18, 14, 11, 9}, {53, 36, 29, 23, 19}, {80, 55, 44, 35, 29}, {106, 73, 58, 47, 39}};
   EngineRig rig;
   for (int16_t resolution = 1; resolution <= 4; ++resolution) {
     for (int s = 0; s < 5; ++s) {
@@ -128,7 +126,7 @@ TEST(CwKeyer, SpeedChangeTakesEffectAtTheNextElement) {
   rig.start();
   rig.set_text("TT");
   const Mark origin = rig.switch_mode(2);
-  rig.run_ticks(50);  // inside the first dash
+  rig.run_ticks(50);           // inside the first dash
   rig.p.settings.wpm = 32.0f;  // half the dot
   compute_cw_timing(rig.p);
   ASSERT_EQ(rig.p.timing.cw_dot_ticks, 18);

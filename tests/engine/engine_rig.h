@@ -127,9 +127,7 @@ struct EngineRig {
     const std::vector<PortWrite> writes = m.ports.to_port(kLpt);
     for (int64_t k = 0; k < count; ++k) {
       const size_t index = static_cast<size_t>(origin + k + 1);  // the tick after this one
-      const int64_t until = index < log.tick_cycles.size()
-                                ? log.tick_cycles[index]
-                                : INT64_MAX;
+      const int64_t until = index < log.tick_cycles.size() ? log.tick_cycles[index] : INT64_MAX;
       while (next < writes.size() && writes[next].cycles < until) value = writes[next++].value;
       line[static_cast<size_t>(k)] = value;
     }

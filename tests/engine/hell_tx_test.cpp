@@ -76,7 +76,8 @@ TEST(HellTx, EveryResolutionKeysHalfDotsOfHalfASymbol) {
     const int64_t tps = 2 * resolution;
     const Mark origin = rig.switch_mode(1);
     rig.run_ticks(tps * (7 + 49));
-    const std::string digits = std::string(7, '0') + glyph_digits(rig.p, '5') + std::string(14, '0');
+    const std::string digits =
+        std::string(7, '0') + glyph_digits(rig.p, '5') + std::string(14, '0');
     EXPECT_EQ(rig.data_writes(origin), expected_writes(digits, 1, tps));
     EXPECT_EQ(rig.p.stats.hell_ticks_total, static_cast<uint32_t>(49 * tps));
   }

@@ -87,8 +87,8 @@ TEST(SwitchToTransmit, WaitAndToneDivisorFollowTheSettings) {
     int64_t wait;
     uint16_t divisor;
   };
-  const Case cases[] = {{1, 800, 24, 1491}, {2, 19, 49, 62799}, {3, 1000, 73, 1193},
-                        {4, 800, 98, 1491}};
+  const Case cases[] = {
+      {1, 800, 24, 1491}, {2, 19, 49, 62799}, {3, 1000, 73, 1193}, {4, 800, 98, 1491}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.resolution);
     EngineRig rig;

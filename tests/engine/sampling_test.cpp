@@ -56,13 +56,13 @@ TEST(OnOffDetector, FullLevelWhileTheDetectorSeesASignal) {
 TEST(PulseWidth, SampleIsThePulseLengthInCounts) {
   struct Case {
     int64_t pulse;
-    int16_t low;   // the sample lies in [low, high]: the loop's resolution is one pass
+    int16_t low;  // the sample lies in [low, high]: the loop's resolution is one pass
     int16_t high;
   };
   const Case cases[] = {
-      {0, 1, 10},       // ended before the loop began: one pass
-      {200, 192, 208},  // inside the window
-      {1000, 366, 373}, // cut off by the time-out just after ad_offset + 255
+      {0, 1, 10},        // ended before the loop began: one pass
+      {200, 192, 208},   // inside the window
+      {1000, 366, 373},  // cut off by the time-out just after ad_offset + 255
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pulse);
@@ -89,8 +89,7 @@ TEST(PulseWidth, D7PulsesLowAndTheLineBitsStay) {
   const Mark origin = rig.mark();
   rig.run_ticks(2);
   // Each tick: D7 low with the other bits of RX, then back high.
-  const std::vector<TickWrite> expected = {
-      {1, 0x79}, {1, 0xF9}, {2, 0x79}, {2, 0xF9}};
+  const std::vector<TickWrite> expected = {{1, 0x79}, {1, 0xF9}, {2, 0x79}, {2, 0xF9}};
   EXPECT_EQ(rig.data_writes(origin), expected);
 }
 

@@ -48,7 +48,8 @@ TEST(TickTimer, TicksArriveAtTheProgrammedPeriod) {
   rig.start();
   rig.run_ticks(11);
   const std::vector<int64_t>& t = rig.log.tick_cycles;
-  for (size_t k = 1; k < t.size(); ++k) EXPECT_NEAR(static_cast<double>(t[k] - t[k - 1]), 2434.0, 2.0) << k;
+  for (size_t k = 1; k < t.size(); ++k)
+    EXPECT_NEAR(static_cast<double>(t[k] - t[k - 1]), 2434.0, 2.0) << k;
 }
 
 TEST(TickTimer, RemovalPutsBackTheVectorAndTheSystemRate) {
