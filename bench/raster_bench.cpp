@@ -7,6 +7,7 @@
 #include "display/hell_raster.h"
 #include "display/station_screen.h"
 #include "engine/tick_timer.h"
+#include "platform/timer_clock.h"
 #include "support/sim_machine.h"
 
 namespace torvak {
@@ -24,6 +25,7 @@ void BM_DrawSample(benchmark::State& state) {
   build_grey_tables(p);
   set_raster_limits(p);
   int16_t sample = 0;
+  const int64_t start = m.pc.now();
   for (auto _ : state) {
     // A ring's worth at a time, as a station loop pass finds it after a slow pass.
     for (int i = 0; i < 255; ++i) {
@@ -32,11 +34,14 @@ void BM_DrawSample(benchmark::State& state) {
     }
     draw_samples(p);
   }
+  const double samples = static_cast<double>(state.iterations()) * 255;
   state.SetItemsProcessed(state.iterations() * 255);
-  state.counters["samples_per_s"] = benchmark::Counter(
-      static_cast<double>(state.iterations()) * 255, benchmark::Counter::kIsRate);
-  state.counters["x_fastest_tick"] = benchmark::Counter(
-      static_cast<double>(state.iterations()) * 255 / 980.0, benchmark::Counter::kIsRate);
+  // Host speed against the fastest tick, and the PC's own time per sample (the
+  // virtual cost of the pixel calls) against that tick's 1020 us.
+  state.counters["x_fastest_tick"] =
+      benchmark::Counter(samples / 980.0, benchmark::Counter::kIsRate);
+  state.counters["virtual_us_per_sample"] =
+      static_cast<double>(m.pc.now() - start) * 1e6 / static_cast<double>(kTimerInputHz) / samples;
 }
 
 // videomode, resolution, extra_res: the default narrow column in each mode, and the
