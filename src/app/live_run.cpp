@@ -1,6 +1,8 @@
 // A live run: the station in a window, on real time. SDL's video and events stay on
 // this (main) thread; the program and its tick handler run on a thread of their own.
 #include <SDL2/SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
@@ -29,6 +31,26 @@ namespace {
 // SDL's subsystems for the length of the run.
 struct SdlSession {
   ~SdlSession() { SDL_Quit(); }
+};
+
+// Sends stderr to /dev/null for its lifetime (no other thread runs meanwhile).
+class StderrMuted {
+ public:
+  StderrMuted() : saved_(dup(STDERR_FILENO)) {
+    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
+    if (null >= 0) close(null);
+  }
+  ~StderrMuted() {
+    if (saved_ < 0) return;
+    dup2(saved_, STDERR_FILENO);
+    close(saved_);
+  }
+  StderrMuted(const StderrMuted&) = delete;
+  StderrMuted& operator=(const StderrMuted&) = delete;
+
+ private:
+  int saved_;
 };
 
 // The program from start-up to its end, on its own thread. A fault it did not handle
@@ -78,10 +100,16 @@ int run_live(const HostOptions& options) {
   FrameExchange frames;
   LiveHost host(&frames);
   std::unique_ptr<SpeakerAudio> audio;
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0)
-    audio = SpeakerAudio::open(host.clock(), error);
-  else
-    error = SDL_GetError();
+  {
+    // The sound libraries report a missing device at length on stderr; ours is the
+    // one message about it.
+    const StderrMuted muted;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+      audio = SpeakerAudio::open(host.clock(), error);
+    } else {
+      error = SDL_GetError();
+    }
+  }
   if (!audio) std::fprintf(stderr, "torvak: no sound device (%s): no side tone\n", error.c_str());
 
   SimRadio radio;
