@@ -29,12 +29,6 @@ void close_replay(Program& p) {
   p.replay.replay_file = -1;
 }
 
-// Closes the replay file however the run ends (ESC, or the host stopping the program).
-struct ReplayFileGuard {
-  Program& p;
-  ~ReplayFileGuard() { close_replay(p); }
-};
-
 }  // namespace
 
 void toggle_capture(Program& p) {
@@ -135,11 +129,11 @@ void replay_menu(Program& p) {
     return;
   }
 
-  ReplayFileGuard guard{p};
   r.replay_pos = 0;
   r.replay_countdown = kCountEvery;
   r.replay_mode = 1;
   run_station(p);
+  close_replay(p);
 }
 
 }  // namespace torvak

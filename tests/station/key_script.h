@@ -2,6 +2,9 @@
 // screen cells by their 1-based row and column, and the printer-port line over time.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <deque>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -54,5 +57,31 @@ inline int64_t first_write(const SimMachine& m, uint8_t value, int64_t from = 0,
   }
   return -1;
 }
+
+// Screen cells to check at set times of the run, compared once it is over.
+class CellChecks {
+ public:
+  explicit CellChecks(SimMachine& m) : m_(m) {}
+
+  void expect_at(double t, int row, int col, const std::string& text) {
+    checks_.push_back({"row " + std::to_string(row) + " col " + std::to_string(col) + " at " +
+                           std::to_string(t) + " s",
+                       text, "(not reached)"});
+    Check& c = checks_.back();
+    at(m_, t, [this, &c, row, col, n = text.size()] { c.actual = cells(m_, row, col, n); });
+  }
+  void verify() const {
+    for (const Check& c : checks_) EXPECT_EQ(c.actual, c.expected) << c.where;
+  }
+
+ private:
+  struct Check {
+    std::string where;
+    std::string expected;
+    std::string actual;
+  };
+  SimMachine& m_;
+  std::deque<Check> checks_;  // stable addresses for the scheduled actions
+};
 
 }  // namespace torvak::test

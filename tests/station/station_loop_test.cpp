@@ -50,26 +50,14 @@ class StationLoopTest : public ::testing::Test {
     return static_cast<double>(m.pc.now()) / static_cast<double>(kTimerInputHz);
   }
 
-  // Records the cells at `t` for a check after the run.
-  struct Seen {
-    std::string where;
-    std::string expected;
-    std::string actual;
-  };
   void expect_at(double t, int row, int col, const std::string& text) {
-    seen_.push_back({"row " + std::to_string(row) + " col " + std::to_string(col) + " at " +
-                         std::to_string(t) + " s",
-                     text, ""});
-    const size_t i = seen_.size() - 1;
-    at(m, t, [this, i, row, col, n = text.size()] { seen_[i].actual = cells(m, row, col, n); });
+    checks_.expect_at(t, row, col, text);
   }
-  void check_seen() {
-    for (const Seen& s : seen_) EXPECT_EQ(s.actual, s.expected) << s.where;
-  }
+  void check_seen() { checks_.verify(); }
 
   test::SimMachine m;
   Program& p = m.program;
-  std::vector<Seen> seen_;
+  test::CellChecks checks_{m};
 };
 
 TEST_F(StationLoopTest, StatusRowsFollowEveryKey) {
