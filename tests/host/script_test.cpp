@@ -27,7 +27,7 @@ std::vector<ScriptCommand> parse_ok(const std::string& text) {
 
 TEST(ScriptParse, ReadsEveryCommandWithItsLine) {
   const std::vector<ScriptCommand> c = parse_ok(
-      "# a station run\n"
+      "\xEF\xBB\xBF# a station run, saved with a byte order mark\n"
       "\n"
       "wait 1.5   # comment\r\n"
       "key 1 ENTER F2\n"

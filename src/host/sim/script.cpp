@@ -180,6 +180,8 @@ std::optional<std::vector<ScriptCommand>> parse_script(std::string_view text, Sc
   std::vector<ScriptCommand> commands;
   Parser parser(error);
   int number = 0;
+  // Editors may start a UTF-8 file with a byte order mark.
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   for (size_t pos = 0; pos < text.size();) {
     size_t end = text.find('\n', pos);
     if (end == std::string_view::npos) end = text.size();
