@@ -41,8 +41,7 @@ void BiosFont::load(const char* path) {
   }
   if (!parse(data.data(), data.size())) {
     glyphs_.fill(0);
-    std::fprintf(stderr, "torvak: %s is not a PSF console font; screen text will be blank\n",
-                 path);
+    std::fprintf(stderr, "torvak: %s is not a PSF console font; screen text will be blank\n", path);
   }
 }
 

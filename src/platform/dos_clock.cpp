@@ -17,8 +17,7 @@ uint32_t DosClock::ticks_since_midnight() const {
 
 DosTime DosClock::time() const {
   // DOS keeps hundredths of a second; the milliseconds are those times ten.
-  const uint64_t hundredths =
-      ticks_ * kTickCycles * 100 / static_cast<uint64_t>(kTimerInputHz);
+  const uint64_t hundredths = ticks_ * kTickCycles * 100 / static_cast<uint64_t>(kTimerInputHz);
   DosTime t;
   t.seconds = static_cast<uint32_t>(epoch_seconds_ + hundredths / 100);
   t.millis = static_cast<uint16_t>(hundredths % 100 * 10);

@@ -50,8 +50,8 @@ struct Pc::Impl {
   InterruptVector vector8;
   Pit pit;
   Pic pic;
-  int64_t next_tick = kNever;     // deadline of the next counter-0 output pulse
-  int64_t requested_tick = 0;     // deadline of the tick held in the request register
+  int64_t next_tick = kNever;  // deadline of the next counter-0 output pulse
+  int64_t requested_tick = 0;  // deadline of the tick held in the request register
   TickCounts ticks;
   void (*lateness_hook)(void*, int64_t) = nullptr;
   void* lateness_context = nullptr;
@@ -497,7 +497,9 @@ void Pc::file_close(int16_t handle) {
 void Pc::plug_lpt(LptDevice* device) { impl_->lpt.plug(device); }
 void Pc::set_port_observer(PortObserver* observer) { impl_->observer = observer; }
 void Pc::set_speaker_sink(SpeakerSink* sink) { impl_->speaker.set_sink(sink); }
-void Pc::push_key(uint8_t character, uint8_t scan_code) { impl_->keyboard.push(character, scan_code); }
+void Pc::push_key(uint8_t character, uint8_t scan_code) {
+  impl_->keyboard.push(character, scan_code);
+}
 bool Pc::keys_pending() const { return impl_->keyboard.pending(); }
 void Pc::request_quit() { impl_->quit.store(true); }
 

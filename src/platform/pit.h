@@ -31,9 +31,9 @@ class Pit {
   struct Counter {
     uint8_t access = 3;  // 1 low, 2 high, 3 low then high
     uint8_t mode = 3;
-    uint32_t reload = 65536;      // 1..65536 (a written 0 means 65536)
-    int64_t load_time = 0;        // kNever while waiting for a count after a control word
-    uint16_t pending_low = 0;     // low byte written, high byte awaited
+    uint32_t reload = 65536;   // 1..65536 (a written 0 means 65536)
+    int64_t load_time = 0;     // kNever while waiting for a count after a control word
+    uint16_t pending_low = 0;  // low byte written, high byte awaited
     bool write_high_next = false;
     bool read_high_next = false;
     bool latched = false;

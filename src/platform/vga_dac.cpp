@@ -27,8 +27,8 @@ constexpr uint8_t kRingLevels[9][5] = {
 // stepping through the five levels.
 Rgb6 ring_colour(const uint8_t (&l)[5], int hue) {
   const int step = hue % 4;
-  const int up = step;       // rising component
-  const int down = 4 - step; // falling component
+  const int up = step;        // rising component
+  const int down = 4 - step;  // falling component
   switch (hue / 4) {
     case 0:
       return {l[up], l[0], l[4]};
@@ -54,7 +54,8 @@ void VgaDac::load_ega_palette() {
 
 void VgaDac::load_vga_palette() {
   for (int i = 0; i < 16; ++i) dac_[static_cast<size_t>(i)] = ega_colour(kDefaultPalette[i]);
-  for (int i = 0; i < 16; ++i) dac_[static_cast<size_t>(16 + i)] = {kGreys[i], kGreys[i], kGreys[i]};
+  for (int i = 0; i < 16; ++i)
+    dac_[static_cast<size_t>(16 + i)] = {kGreys[i], kGreys[i], kGreys[i]};
   for (int ring = 0; ring < 9; ++ring) {
     for (int hue = 0; hue < 24; ++hue) {
       dac_[static_cast<size_t>(32 + ring * 24 + hue)] = ring_colour(kRingLevels[ring], hue);

@@ -26,6 +26,8 @@ void Video::set_mode(uint16_t mode) {
     mode_ = mode;
     text_.clear(0x07);
     dac_.load_ega_palette();
+    // The BIOS sets the cursor to its two bottom lines.
+    cursor_shape_ = 0x0607;
   } else {
     const ModeSize* size = std::find_if(std::begin(kGraphicsModes), std::end(kGraphicsModes),
                                         [mode](const ModeSize& m) { return m.mode == mode; });
@@ -47,8 +49,8 @@ void Video::write_pixel(uint8_t colour, int x, int y) {
   if (mode_ == 0x12) {
     // Four planes; bit 7 of the colour asks the BIOS to XOR it in.
     const uint8_t value = colour & 0x0F;
-    gfx_.set_pixel(x, y, (colour & 0x80) != 0 ? static_cast<uint8_t>(gfx_.pixel(x, y) ^ value)
-                                              : value);
+    gfx_.set_pixel(x, y,
+                   (colour & 0x80) != 0 ? static_cast<uint8_t>(gfx_.pixel(x, y) ^ value) : value);
   } else {
     gfx_.set_pixel(x, y, colour);
   }
@@ -97,7 +99,8 @@ void Video::teletype(uint8_t c) {
       return;
     case 10: {
       // A new row scrolled in takes the attribute under the cursor.
-      const uint8_t attr = graphics() || !on_screen(row_, col_) ? 0x07 : text_.cell(row_, col_).attr;
+      const uint8_t attr =
+          graphics() || !on_screen(row_, col_) ? 0x07 : text_.cell(row_, col_).attr;
       line_feed(last, attr);
       return;
     }
@@ -139,9 +142,7 @@ void Video::library_put(uint8_t c) {
   }
 }
 
-void Video::set_library_rows(int rows) {
-  library_rows_ = std::clamp(rows, 1, TextScreen::kRows);
-}
+void Video::set_library_rows(int rows) { library_rows_ = std::clamp(rows, 1, TextScreen::kRows); }
 
 void Video::set_library_position(int row, int col) {
   // As the library's gotoxy: a position outside the window is ignored.

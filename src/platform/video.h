@@ -54,7 +54,9 @@ class Video {
   void snapshot(std::vector<uint32_t>& out) const;
 
  private:
-  bool on_screen(int row, int col) const { return row >= 0 && row < rows() && col >= 0 && col < cols(); }
+  bool on_screen(int row, int col) const {
+    return row >= 0 && row < rows() && col >= 0 && col < cols();
+  }
   void put_at_cursor(uint8_t c, bool keep_attr, uint8_t attr);
   void line_feed(int last_row, uint8_t attr);
   void snapshot_text(std::vector<uint32_t>& out) const;

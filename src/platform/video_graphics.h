@@ -30,7 +30,9 @@ class GraphicsScreen {
   void set_pixel(int x, int y, uint8_t value) { pixels_[index(x, y)] = value; }
   // The glyph in pixel value 7 on 0 at the cell; rows below the screen are cut off.
   void draw_char(int row, int col, uint8_t code, const BiosFont& font);
-  uint8_t char_at(int row, int col) const { return chars_[static_cast<size_t>(row * cols() + col)]; }
+  uint8_t char_at(int row, int col) const {
+    return chars_[static_cast<size_t>(row * cols() + col)];
+  }
   // Everything moves up one character row; the bottom row becomes pixel value 0.
   void scroll_up();
 

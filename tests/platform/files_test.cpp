@@ -56,7 +56,9 @@ TEST(DosFiles, ALongLineComesInPiecesOfTheBufferSize) {
 
 TEST(DosFiles, CtrlZEndsATextFileButNotABinaryOne) {
   SimMachine m;
-  m.dir.write("m.txt", std::string("ab\x1A" "cd", 5));
+  m.dir.write("m.txt", std::string("ab\x1A"
+                                   "cd",
+                                   5));
   int16_t h = m.pc.file_open("m.txt", "rt");
   EXPECT_EQ(m.pc.file_read_byte(h), 'a');
   EXPECT_EQ(m.pc.file_read_byte(h), 'b');
@@ -68,8 +70,11 @@ TEST(DosFiles, CtrlZEndsATextFileButNotABinaryOne) {
 
   h = m.pc.file_open("M.TXT", "rb");
   std::string bytes;
-  for (int c = m.pc.file_read_byte(h); c >= 0; c = m.pc.file_read_byte(h)) bytes += static_cast<char>(c);
-  EXPECT_EQ(bytes, std::string("ab\x1A" "cd", 5));
+  for (int c = m.pc.file_read_byte(h); c >= 0; c = m.pc.file_read_byte(h))
+    bytes += static_cast<char>(c);
+  EXPECT_EQ(bytes, std::string("ab\x1A"
+                               "cd",
+                               5));
   m.pc.file_close(h);
 }
 

@@ -65,7 +65,7 @@ TEST(PrinterPort, NothingPluggedReads7FhAndWordAccessesAreTwoBytesLowFirst) {
             (std::vector<PortWrite>{{b.pc.now() - 1, 0x278, 0x75}, {b.pc.now(), 0x279, 0x7F}}));
   EXPECT_EQ(b.pc.lpt_data(), 0x75);
   EXPECT_EQ(b.pc.inw(0x278), 0x7F75);  // status 7Fh in the high byte
-  EXPECT_EQ(b.pc.inb(0x378), 0xFF);     // no port there
+  EXPECT_EQ(b.pc.inb(0x378), 0xFF);    // no port there
 }
 
 TEST(PrinterPort, NoPortAtAllWhenTheBiosWordIsZero) {

@@ -52,7 +52,7 @@ TEST(Counter0, LatchedCountOneCycleEitherSideOfLoadAndTick) {
     int64_t at;
     uint16_t count;
   } cases[] = {
-      {t0, 1000},           {t0 + 1, 999},         {t0 + kReload - 1, 1},
+      {t0, 1000},           {t0 + 1, 999},           {t0 + kReload - 1, 1},
       {t0 + kReload, 1000}, {t0 + kReload + 1, 999}, {t0 + 5 * kReload - 1, 1},
   };
   for (const Case& c : cases) EXPECT_EQ(b.latch_at(c.at), c.count) << "at t0+" << c.at - t0;

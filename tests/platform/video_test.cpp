@@ -68,8 +68,11 @@ TEST(Video, ModeSizesAndCellGrids) {
   struct Case {
     uint16_t mode;
     int width, height, cols, rows;
-  } cases[] = {{0x03, 640, 400, 80, 25},   {0x12, 640, 480, 80, 30},  {0x101, 640, 480, 80, 30},
-               {0x103, 800, 600, 100, 38}, {0x105, 1024, 768, 128, 48}};
+  } cases[] = {{0x03, 640, 400, 80, 25},
+               {0x12, 640, 480, 80, 30},
+               {0x101, 640, 480, 80, 30},
+               {0x103, 800, 600, 100, 38},
+               {0x105, 1024, 768, 128, 48}};
   for (const Case& c : cases) {
     if (c.mode <= 0xFF) {
       m.pc.set_video_mode(static_cast<uint8_t>(c.mode));
@@ -196,7 +199,7 @@ TEST(GraphicsText, EachCharacterIsDrawnInSevenOnZeroAndRemembered) {
       lit += on;
     }
   }
-  EXPECT_GT(lit, 10);  // the console font was found
+  EXPECT_GT(lit, 10);                // the console font was found
   EXPECT_EQ(m.pc.pixel(39, 40), 3);  // outside the cell untouched
   EXPECT_EQ(m.pc.pixel(48, 40), 3);
 }
@@ -244,8 +247,8 @@ TEST(Snapshot, TextModeIs640x400InTheSixteenColours) {
   std::vector<uint32_t> rgb;
   m.pc.snapshot_rgb(rgb);
   ASSERT_EQ(rgb.size(), 640u * 400u);
-  EXPECT_EQ(at(rgb, 640, 3, 5), 0xAAAAAAu);    // light grey block
-  EXPECT_EQ(at(rgb, 640, 12, 5), 0x0000AAu);   // blue background
+  EXPECT_EQ(at(rgb, 640, 3, 5), 0xAAAAAAu);   // light grey block
+  EXPECT_EQ(at(rgb, 640, 12, 5), 0x0000AAu);  // blue background
   EXPECT_EQ(at(rgb, 640, 639, 399), 0x0000AAu);
 }
 
