@@ -64,6 +64,14 @@ void LiveWindow::resize_for(PixelSize screen) {
   SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right);
   const PixelSize size = fit_within(screen, {usable.w - left - right, usable.h - top - bottom});
   SDL_SetWindowSize(window_, size.width, size.height);
+  // A larger screen keeps the window where it is, unless that would push it off the
+  // desktop.
+  int x = 0, y = 0;
+  SDL_GetWindowPosition(window_, &x, &y);
+  const int max_x = usable.x + usable.w - right - size.width;
+  const int max_y = usable.y + usable.h - bottom - size.height;
+  SDL_SetWindowPosition(window_, std::max(usable.x + left, std::min(x, max_x)),
+                        std::max(usable.y + top, std::min(y, max_y)));
 }
 
 void LiveWindow::show(const Frame& frame) {
