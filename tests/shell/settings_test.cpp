@@ -137,6 +137,7 @@ TEST(SettingsFileTest, ValueLinesAreReadByTheirRules) {
        {{13, "Detector     (0-1):1\r\n"}},
        &Settings::detector,
        0},
+      {"a line too short for a value field", {{13, "Detector\r\n"}}, &Settings::detector, 0},
       {"the label is not read", {{7, "anything at all  :  17 \r\n"}}, &Settings::screen_green, 17},
       {"a tab and a sign", {{8, "Screen blue (0-63):\t-3 \r\n"}}, &Settings::screen_blue, -3},
       {"low 16 bits", {{9, "Screen red  (0-63):  70000 \r\n"}}, &Settings::screen_red, 4464},
@@ -177,6 +178,8 @@ TEST(SettingsFileTest, ShortFileSetsOnlyItsLines) {
   EXPECT_EQ(s.tone_freq, 600);
   EXPECT_EQ(s.ad_offset, 110);
   EXPECT_EQ(s.extra_res, 0);
+  // The last line may lack its line end.
+  EXPECT_EQ(load(settings_file(3) + "Row Space    (0-9):  5").row_space, 5);
 }
 
 TEST(SettingsFileTest, LongLineIsReadInPiecesThatCountAsLines) {
