@@ -18,8 +18,10 @@ void set_colours(Settings& s) {
   s.text_red = 40, s.text_green = 50, s.text_blue = 60;
 }
 
+// Any inv_screen other than 0 (only an edited settings file gives one) inverts, as F7
+// reads it.
 TEST(GreyPalette, SixteenColourModeRampAndScreenColour) {
-  for (int inverted : {0, 1}) {
+  for (int inverted : {0, 1, 2}) {
     SCOPED_TRACE(inverted);
     DisplayStation m;
     set_colours(m.program.settings);
@@ -38,7 +40,7 @@ TEST(GreyPalette, SixteenColourModeRampAndScreenColour) {
 
 TEST(GreyPalette, TwoHundredFiftySixColourRampTextAndScreenColour) {
   for (int videomode : {1, 2, 3}) {
-    for (int inverted : {0, 1}) {
+    for (int inverted : {0, 1, 2}) {
       SCOPED_TRACE(testing::Message() << videomode << " " << inverted);
       DisplayStation m({.videomode = videomode});
       set_colours(m.program.settings);
