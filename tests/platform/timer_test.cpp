@@ -75,6 +75,11 @@ TEST(Counter0, LatchHoldsUntilBothBytesAreRead) {
 TEST(Counter0, PowerOnIsTheBiosTickAndReloadZeroMeans65536) {
   TimerBench b;
   EXPECT_EQ(b.pc.counter0_divisor(), 65536u);
+  // Mode 3 from switch-on: the count runs down by two in each half period.
+  EXPECT_EQ(b.latch_at(1), 65534);
+  EXPECT_EQ(b.latch_at(32767), 2);
+  EXPECT_EQ(b.latch_at(32768), 0);
+  EXPECT_EQ(b.latch_at(32769), 65534);
   b.program(0);
   EXPECT_EQ(b.pc.counter0_divisor(), 65536u);
   b.program(kReload);
