@@ -73,3 +73,20 @@ TEST(SimHost, KeysAndQuitReachThePc) {
 
 }  // namespace
 }  // namespace torvak
+
+namespace torvak {
+namespace {
+
+TEST(SimHost, AnActionAddedWhileThePcRunsIsNotMissed) {
+  test::SimMachine m;
+  EXPECT_FALSE(m.pc.key_waiting());  // the host is asked and has nothing planned
+  m.host.key_at(test::SimMachine::seconds(1), 'k', 0x25);
+  // A busy loop that never idles: only the PC's own service time brings the key.
+  while (!m.pc.keys_pending() && m.pc.now() < test::SimMachine::seconds(2)) m.pc.inb(0x61);
+  EXPECT_TRUE(m.pc.keys_pending());
+  EXPECT_GE(m.pc.now(), test::SimMachine::seconds(1));
+  EXPECT_LT(m.pc.now(), test::SimMachine::seconds(1) + 100);
+}
+
+}  // namespace
+}  // namespace torvak

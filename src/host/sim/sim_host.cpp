@@ -27,6 +27,7 @@ void SimHost::idle_until(int64_t deadline) {
 }
 
 int64_t SimHost::service(Pc& pc) {
+  pc_ = &pc;
   while (!actions_.empty() && actions_.front().at <= now_) {
     // Taken off the heap before it runs: an action may schedule further actions.
     std::pop_heap(actions_.begin(), actions_.end(), RunsLater{});
@@ -34,12 +35,17 @@ int64_t SimHost::service(Pc& pc) {
     actions_.pop_back();
     action.run(pc);
   }
-  return next_action();
+  promised_ = next_action();
+  return promised_;
 }
 
 void SimHost::at(int64_t cycles, std::function<void(Pc&)> action) {
   actions_.push_back(Action{cycles, added_++, std::move(action)});
   std::push_heap(actions_.begin(), actions_.end(), RunsLater{});
+  if (pc_ != nullptr && cycles < promised_) {
+    promised_ = cycles;
+    pc_->wake_host_at(cycles);
+  }
 }
 
 void SimHost::key_at(int64_t cycles, uint8_t character, uint8_t scan_code) {

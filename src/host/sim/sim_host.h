@@ -20,6 +20,7 @@ class SimHost final : public Host {
 
   // Runs `action` at the first platform operation at or after `cycles`. Actions
   // run in time order; actions for the same time run in the order they were added.
+  // May be called while the program runs: the PC is told to call back earlier.
   void at(int64_t cycles, std::function<void(Pc&)> action);
   void key_at(int64_t cycles, uint8_t character, uint8_t scan_code);
   void quit_at(int64_t cycles);
@@ -34,6 +35,8 @@ class SimHost final : public Host {
   };
   int64_t now_ = 0;
   uint64_t added_ = 0;
+  Pc* pc_ = nullptr;             // the PC last serviced, told when an action comes earlier
+  int64_t promised_ = 0;         // the next service time last returned to it
   std::vector<Action> actions_;  // kept as a min-heap on (at, order)
 };
 
