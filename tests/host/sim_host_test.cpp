@@ -71,12 +71,6 @@ TEST(SimHost, KeysAndQuitReachThePc) {
   EXPECT_THROW(m.pc.key_waiting(), HostQuit);
 }
 
-}  // namespace
-}  // namespace torvak
-
-namespace torvak {
-namespace {
-
 TEST(SimHost, AnActionAddedWhileThePcRunsIsNotMissed) {
   test::SimMachine m;
   EXPECT_FALSE(m.pc.key_waiting());  // the host is asked and has nothing planned
