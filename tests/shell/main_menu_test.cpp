@@ -18,15 +18,15 @@ using namespace test;
 // The start menu as drawn, rows 1 to 25.
 std::vector<std::string> menu_screen() {
   std::vector<std::string> rows(25, std::string(80, ' '));
-  const auto box = [&](int top, int bottom, int right) {
+  const auto box = [&](std::size_t top, std::size_t bottom, std::size_t right) {
     rows[top - 1].replace(0, right, kTL + std::string(right - 2, kH) + kTR);
     rows[bottom - 1].replace(0, right, kBL + std::string(right - 2, kH) + kBR);
-    for (int r = top + 1; r < bottom; ++r) {
+    for (std::size_t r = top + 1; r < bottom; ++r) {
       rows[r - 1][0] = kV;
       rows[r - 1][right - 1] = kV;
     }
   };
-  const auto text = [&](int row, int col, const std::string& s) {
+  const auto text = [&](std::size_t row, std::size_t col, const std::string& s) {
     rows[row - 1].replace(col - 1, s.size(), s);
   };
   box(1, 9, 80);
@@ -120,7 +120,7 @@ TEST(StartUpTest, TablesBlankLineAndSettingsAreReady) {
   at(m, 1.2, [&] {
     EXPECT_EQ(m.program.settings.videomode, 2);
     EXPECT_EQ(std::string(m.program.shell.blank_line), std::string(69, ' '));
-    EXPECT_EQ(m.program.morse.entry['E'], 2);
+    EXPECT_EQ(m.program.morse.entry[69], 2);  // E
     EXPECT_STREQ(m.program.glyphs.slot[1], "00000000000000E");
   });
   press(m, 1.3, {"4", "ENTER"});
@@ -203,7 +203,7 @@ TEST(MainMenuTest, ItemTwoOpensTheReplayMenu) {
   run(m);
 }
 
-const std::vector<std::pair<int, std::string>> kHelpPage1 = {
+const std::vector<std::pair<std::size_t, std::string>> kHelpPage1 = {
     {2, "SHORT EXPLANATION (1/3):"},
     {3, "========================="},
     {5, "This is a Feldhell transmit/receive DOS program and uses the original"},
@@ -227,7 +227,7 @@ const std::vector<std::pair<int, std::string>> kHelpPage1 = {
     {23, "PRESS ANY KEY TO CONTINUE"},
 };
 
-const std::vector<std::pair<int, std::string>> kHelpPage2 = {
+const std::vector<std::pair<std::size_t, std::string>> kHelpPage2 = {
     {2, "SHORT EXPLANATION (2/3):"},
     {3, "========================="},
     {5, "If the program does not work correctly, delete the file TORVAK.INI and"},
@@ -246,7 +246,7 @@ const std::vector<std::pair<int, std::string>> kHelpPage2 = {
     {23, "PRESS ANY KEY TO CONTINUE"},
 };
 
-const std::vector<std::pair<int, std::string>> kHelpPage3 = {
+const std::vector<std::pair<std::size_t, std::string>> kHelpPage3 = {
     {2, "SHORT EXPLANATION (3/3):"},
     {3, "========================="},
     {5, "Pre Programmed messages:"},
@@ -261,10 +261,11 @@ const std::vector<std::pair<int, std::string>> kHelpPage3 = {
     {23, "PRESS ANY KEY TO CONTINUE"},
 };
 
-std::vector<std::string> help_screen(const std::vector<std::pair<int, std::string>>& lines) {
+std::vector<std::string> help_screen(
+    const std::vector<std::pair<std::size_t, std::string>>& lines) {
   std::vector<std::string> rows(25, std::string(80, ' '));
   rows[0] = kTL + std::string(78, kH) + kTR;
-  for (int r = 1; r < 23; ++r) rows[r] = kV + std::string(78, ' ') + kV;
+  for (std::size_t r = 1; r < 23; ++r) rows[r] = kV + std::string(78, ' ') + kV;
   rows[23] = kBL + std::string(78, kH) + kBR;
   for (const auto& [row, text] : lines) rows[row - 1].replace(2, text.size(), text);
   return rows;

@@ -131,7 +131,7 @@ TEST_F(GlyphTableTest, GlyphsAreWholeColumnsOfHalfDotDigits) {
   EXPECT_EQ(std::size(kFont), 69u);
   EXPECT_EQ(table.slot[0][0], '0');
   EXPECT_EQ(table.slot[1][14], 'E');
-  EXPECT_EQ(table.slot['a'][0], 0);
+  EXPECT_EQ(table.slot[97][0], 0);  // a
   EXPECT_EQ(table.slot[132][0], 0);
 }
 
@@ -151,7 +151,7 @@ std::string picture(const char* digits, int columns) {
 }
 
 TEST_F(GlyphTableTest, LetterLIsUpright) {
-  EXPECT_EQ(picture(table.slot['L'], 5),
+  EXPECT_EQ(picture(table.slot[76], 5),  // L
             ".....\n"
             ".....\n"
             "#....\n"

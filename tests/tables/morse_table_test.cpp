@@ -66,12 +66,12 @@ TEST(MorseTableTest, EveryEntry) {
 TEST(MorseTableTest, SharedAndLongestPatterns) {
   MorseTable table;
   build_morse_table(table);
-  EXPECT_EQ(table.entry['a'], 6);
-  EXPECT_EQ(table.entry['z'], 19);
-  EXPECT_EQ(table.entry['('], table.entry['<']);
-  EXPECT_EQ(table.entry['K'], table.entry['^']);
-  EXPECT_EQ(elements_of(table.entry[':']), "---...");
-  EXPECT_EQ(elements_of(table.entry['$']), "...-..-");
+  EXPECT_EQ(table.entry[97], 6);                       // a
+  EXPECT_EQ(table.entry[122], 19);                     // z
+  EXPECT_EQ(table.entry[40], table.entry[60]);         // ( and <
+  EXPECT_EQ(table.entry[75], table.entry[94]);         // K and ^
+  EXPECT_EQ(elements_of(table.entry[58]), "---...");   // :
+  EXPECT_EQ(elements_of(table.entry[36]), "...-..-");  // $, the only one of 7
   // Nothing for code 0, "!", "#", "@", "[" and the codes above 126 but the umlauts.
   for (int code : {0, 33, 35, 64, 91, 127, 128, 130, 255}) EXPECT_EQ(table.entry[code], 0);
 }
