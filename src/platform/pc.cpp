@@ -92,10 +92,17 @@ struct Pc::Impl {
   void call_service() {
     if (in_service) return;
     in_service = true;
+    service_at.store(kNever);
     const int64_t next = host.service(pc);
     in_service = false;
-    // wake_host_at may have asked for an earlier call meanwhile; keep the earlier.
-    service_at.store(next, std::memory_order_relaxed);
+    // wake_host_at may have asked for a call meanwhile: keep the earlier time.
+    wake_at(next);
+  }
+
+  void wake_at(int64_t cycles) {
+    int64_t current = service_at.load();
+    while (cycles < current && !service_at.compare_exchange_weak(current, cycles)) {
+    }
   }
 
   // Counter 0's output pulses up to now, each a request on IRQ 0.
@@ -503,12 +510,7 @@ void Pc::push_key(uint8_t character, uint8_t scan_code) {
 bool Pc::keys_pending() const { return impl_->keyboard.pending(); }
 void Pc::request_quit() { impl_->quit.store(true); }
 
-void Pc::wake_host_at(int64_t cycles) {
-  std::atomic<int64_t>& at = impl_->service_at;
-  int64_t current = at.load();
-  while (cycles < current && !at.compare_exchange_weak(current, cycles)) {
-  }
-}
+void Pc::wake_host_at(int64_t cycles) { impl_->wake_at(cycles); }
 
 void Pc::set_disk_free(int64_t bytes) { impl_->files.set_disk_free(bytes); }
 Pc::TickCounts Pc::tick_counts() const { return impl_->ticks; }

@@ -104,3 +104,39 @@ TEST(Speaker, GateAndCounter2ToneReachTheSink) {
 
 }  // namespace
 }  // namespace torvak::test
+
+namespace torvak::test {
+namespace {
+
+// A host that records when it is serviced and always asks again at `next`.
+struct ServiceHost final : Host {
+  int64_t now = 0;
+  int64_t next = 1000;
+  std::vector<int64_t> serviced;
+  int64_t advance(int64_t cycles) override { return now += cycles; }
+  void idle_until(int64_t deadline) override { now = std::max(now, deadline); }
+  int64_t service(Pc&) override {
+    serviced.push_back(now);
+    return next;
+  }
+};
+
+TEST(HostService, CalledWhenItsTimeComesAndEarlierWhenWoken) {
+  TempDir dir;
+  ServiceHost host;
+  Pc pc(host, PcConfig{dir.path(), 0x378, 959342400, "/nonexistent"});
+  pc.inb(0x61);
+  host.now = 998;
+  pc.inb(0x61);  // at 999: not yet
+  host.next = 50000;
+  pc.inb(0x61);  // at 1000
+  pc.inb(0x61);
+  EXPECT_EQ(host.serviced, (std::vector<int64_t>{1, 1000}));
+  pc.wake_host_at(1200);
+  host.now = 1199;
+  pc.inb(0x61);
+  EXPECT_EQ(host.serviced, (std::vector<int64_t>{1, 1000, 1200}));
+}
+
+}  // namespace
+}  // namespace torvak::test
