@@ -13,6 +13,8 @@ constexpr int16_t kLastCol = 78;
 
 enum class Field { kNumber, kName };
 
+// Whether the field takes the key; the name field upper-cases key_code itself
+// first, so the caller sees the letter as stored.
 bool accepts(Field field, int16_t& key, int16_t length) {
   if (field == Field::kNumber) {
     return (key >= '0' && key <= '9') || key == '.' || ((key == '+' || key == '-') && length == 0);

@@ -17,10 +17,8 @@ struct Limits {
   double hi;
 };
 
-// Ticks per symbol as the station derives it from a resolution it can run with.
-int16_t ticks_per_symbol(const Settings& s) {
-  return static_cast<int16_t>(2 * std::clamp<int16_t>(s.resolution, 1, 4));
-}
+// Ticks per symbol as the station derives it (the resolution is limited first).
+int16_t ticks_per_symbol(const Settings& s) { return static_cast<int16_t>(2 * s.resolution); }
 
 // The tick period must give a counter-0 divisor of at most 65535, and a tick
 // count for the one-second tune (signed 16 bits) that fits.
@@ -142,6 +140,7 @@ float decimal_float(const char* text) {
 }
 
 void limit_settings(Settings& s) {
+  // Whole numbers first: the limits of the real ones follow from them.
   for (const SettingLine& line : kLines) {
     if (line.whole) s.*line.whole = std::clamp(s.*line.whole, line.lo, line.hi);
   }
