@@ -73,7 +73,7 @@ void print_status_rows(Program& p) {
   }
   print_at(p, l.keys2_row, 17, "F7: INV SCRN ");
   static constexpr const char* kDetScale[] = {"F8: NORMAL ", "F8: WEAK   ", "F8: STRONG "};
-  if (s.det_scale >= 0 && s.det_scale <= 2) print_at(p, l.keys2_row, 30, kDetScale[s.det_scale]);
+  print_at(p, l.keys2_row, 30, kDetScale[s.det_scale]);
   print_at(p, l.keys2_row, 43, s.extra_res == 1 ? "F9: WIDE FIGS" : "F9: NARR FIGS");
   char indicator[3] = {' ', ' ', '\0'};
   if (p.capture.capture_open) {

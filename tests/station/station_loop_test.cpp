@@ -303,5 +303,28 @@ TEST_F(StationLoopTest, LeavingFromAHostStopClosesEverything) {
   EXPECT_LT(bytes, 155u);
 }
 
+// Near the right edge a width change waits for the next line; F9 meanwhile does nothing.
+TEST_F(StationLoopTest, F9WaitsForAPendingWidthChange) {
+  // At 490 samples a second the upper copy's columns at x = 629 to 637 (at or beyond
+  // width_change_limit) are drawn from about 35.9 s to 36.4 s.
+  uint16_t x_first = 0;
+  uint16_t x_second = 0;
+  int16_t pending_after_first = 0;
+  at(m, 36.0, [&] { x_first = p.raster.upper_x; });
+  press(m, 36.02, "F9");
+  at(m, 36.1, [&] { pending_after_first = p.raster.pending_width_change; });
+  press(m, 36.15, "F9");
+  at(m, 36.2, [&] { x_second = p.raster.upper_x; });
+  expect_at(36.3, kKeys2, 43, "F9: WIDE FIGS");
+  press(m, 37.0, "F9");  // on the next line the change has been made: F9 works again
+  expect_at(37.2, kKeys2, 43, "F9: NARR FIGS");
+  run_until(37.3);
+  check_seen();
+  EXPECT_GE(x_first, p.raster.width_change_limit);
+  EXPECT_GE(x_second, p.raster.width_change_limit);
+  EXPECT_EQ(pending_after_first, 1);
+  EXPECT_EQ(p.settings.extra_res, 0);
+}
+
 }  // namespace
 }  // namespace torvak
