@@ -2,7 +2,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -60,7 +59,7 @@ int run_headless(const HostOptions& options) {
 
   SimHost host;
   PcConfig config;
-  config.workdir = std::filesystem::current_path();
+  config.workdir = ".";  // the station's files live in the current directory
   config.lpt_base = options.lpt_base;
   Pc pc(host, config);
   SimRadio radio;
