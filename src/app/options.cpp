@@ -104,7 +104,7 @@ const char* host_options_help() {
          "  torvak                  the station in a window, on real time\n"
          "  torvak --parport /dev/parport0\n"
          "                          ... keying a real printer port through ppdev\n"
-         "  torvak --lpt-base HEX   the printer port address the BIOS reports (default 378)\n"
+         "  torvak --lpt-base HEX   printer port address the BIOS reports (default 378)\n"
          "  torvak --headless --script FILE [--port-log FILE] [--lpt-base HEX]\n"
          "                          the station on virtual time, driven by a script\n"
          "  torvak --help           this text\n"
