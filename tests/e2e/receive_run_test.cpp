@@ -111,8 +111,8 @@ TEST_P(ReceiveRunTest, RemoteCqIsDrawnAsItsGlyphs) {
   for (size_t i = 0; i < upper_.size(); ++i) {
     if (!keyed[i]) continue;
     bool on_scale = false;
-    for (int level = low; level <= high; ++level) {
-      on_scale = on_scale || upper_[i] == p.grey.grey_table[det_scale][level];
+    for (int value = low; value <= high; ++value) {
+      on_scale = on_scale || upper_[i] == p.grey.grey_table[det_scale][value];
     }
     ASSERT_TRUE(on_scale) << "pixel " << int{upper_[i]} << " at sample " << i;
   }
