@@ -57,7 +57,7 @@ TEST(Keyboard, QuitRequestThrowsFromTheNextTest) {
 TEST(DosClock, CountsBiosTicksFromTheEpochInHundredths) {
   TempDir dir;
   ClockHost host;
-  Pc pc(host, PcConfig{dir.path(), 0x378, 959342400, "/nonexistent"});
+  Pc pc(host, PcConfig{dir.path(), 0x378, 959342400, PcConfig{}.font_path});
   // 12:00 is 786520 ticks after midnight (1800B0h / 2).
   EXPECT_EQ(pc.bios_data_word(0x6C), 786520 & 0xFFFF);
   EXPECT_EQ(pc.bios_data_word(0x6E), 786520 >> 16);

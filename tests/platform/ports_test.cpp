@@ -34,7 +34,7 @@ struct FakeSpeaker final : SpeakerSink {
 
 struct PortBench {
   explicit PortBench(uint16_t base = 0x378)
-      : pc(host, PcConfig{dir.path(), base, 959342400, "/nonexistent"}) {
+      : pc(host, PcConfig{dir.path(), base, 959342400, PcConfig{}.font_path}) {
     pc.set_port_observer(&ports);
   }
   TempDir dir;
@@ -124,7 +124,7 @@ struct ServiceHost final : Host {
 TEST(HostService, CalledWhenItsTimeComesAndEarlierWhenWoken) {
   TempDir dir;
   ServiceHost host;
-  Pc pc(host, PcConfig{dir.path(), 0x378, 959342400, "/nonexistent"});
+  Pc pc(host, PcConfig{dir.path(), 0x378, 959342400, PcConfig{}.font_path});
   pc.inb(0x61);
   host.now = 998;
   pc.inb(0x61);  // at 999: not yet

@@ -17,7 +17,7 @@ constexpr uint32_t kReload = 1000;
 struct TimerBench {
   TempDir dir;
   ClockHost host;
-  Pc pc{host, PcConfig{dir.path(), 0x378, 959342400, "/nonexistent"}};
+  Pc pc{host, PcConfig{dir.path(), 0x378, 959342400, PcConfig{}.font_path}};
   std::vector<int64_t> calls;  // time of each handler entry
   bool send_eoi = true;
 
