@@ -1,7 +1,5 @@
 #include "host/sim/port_record.h"
 
-#include <cinttypes>
-
 namespace torvak {
 
 void PortRecord::port_written(int64_t cycles, uint16_t port, uint8_t value) {
@@ -17,8 +15,27 @@ std::vector<PortWrite> PortRecord::to_port(uint16_t port) const {
 }
 
 void PortLogFile::port_written(int64_t cycles, uint16_t port, uint8_t value) {
-  std::fprintf(file_, "%" PRId64 " %X %02X\n", cycles, static_cast<unsigned>(port),
-               static_cast<unsigned>(value));
+  // Formatted by hand: a long run logs millions of lines, and printf dominated its time.
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  char line[40];
+  char* end = line + sizeof line;
+  char* p = end;
+  *--p = '\n';
+  *--p = kHex[value & 0x0F];
+  *--p = kHex[value >> 4];
+  *--p = ' ';
+  unsigned rest = port;
+  do {
+    *--p = kHex[rest & 0x0F];
+    rest >>= 4;
+  } while (rest != 0);
+  *--p = ' ';
+  auto time = static_cast<uint64_t>(cycles < 0 ? 0 : cycles);
+  do {
+    *--p = static_cast<char>('0' + time % 10);
+    time /= 10;
+  } while (time != 0);
+  std::fwrite(p, 1, static_cast<size_t>(end - p), file_);
 }
 
 }  // namespace torvak
