@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <memory>
@@ -85,11 +86,25 @@ int run_live(const HostOptions& options) {
     }
   }
 
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+  bool video = false;
+  {
+    // Display libraries that find no display say so on stderr too.
+    const StderrMuted muted;
+    video = SDL_Init(SDL_INIT_VIDEO) == 0;
+  }
+  if (!video) {
     std::fprintf(stderr, "torvak: cannot open a window: %s\n", SDL_GetError());
     return 1;
   }
   SdlSession sdl;
+  // With no display SDL falls back to drawing into memory, a window nobody sees;
+  // only a user who asks for such a driver gets one.
+  const std::string driver = SDL_GetCurrentVideoDriver();
+  if ((driver == "offscreen" || driver == "dummy") && std::getenv("SDL_VIDEODRIVER") == nullptr) {
+    std::fputs("torvak: cannot open a window: no display (DISPLAY or WAYLAND_DISPLAY not set)\n",
+               stderr);
+    return 1;
+  }
   std::string error;
   const std::unique_ptr<LiveWindow> window = LiveWindow::open(error);
   if (!window) {
