@@ -235,6 +235,56 @@ TEST(Font, AMissingFontDrawsBlankGlyphsWithoutFailing) {
   EXPECT_EQ(pc.pixel(3, 3), 0);
 }
 
+// A console font file: glyph g has every row g, so each glyph is recognisable.
+std::string psf1(int glyphs, int height) {
+  std::string f = {'\x36', '\x04', static_cast<char>(glyphs == 512 ? 1 : 0),
+                   static_cast<char>(height)};
+  for (int g = 0; g < glyphs; ++g)
+    f += std::string(static_cast<size_t>(height), static_cast<char>(g));
+  return f;
+}
+std::string psf2(int glyphs, int height, int width) {
+  auto le32 = [](uint32_t v) {
+    return std::string{static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
+                       static_cast<char>(v >> 24)};
+  };
+  const int row_bytes = (width + 7) / 8;
+  std::string f = le32(0x864AB572u) + le32(0) + le32(32) + le32(0) +
+                  le32(static_cast<uint32_t>(glyphs)) +
+                  le32(static_cast<uint32_t>(height * row_bytes)) +
+                  le32(static_cast<uint32_t>(height)) + le32(static_cast<uint32_t>(width));
+  for (int g = 0; g < glyphs; ++g) {
+    for (int r = 0; r < height * row_bytes; ++r)
+      f += static_cast<char>(r % row_bytes == 0 ? g : 0xFF);
+  }
+  return f;
+}
+
+TEST(Font, Psf1AndPsf2FilesLoadAndBrokenOnesGiveBlankGlyphs) {
+  TempDir dir;
+  struct Case {
+    const char* name;
+    std::string bytes;
+    uint8_t row0_of_glyph_65;  // top row of glyph 65 ('A')
+    uint8_t row15_of_glyph_65;
+  } cases[] = {
+      {"psf1.psf", psf1(256, 16), 65, 65},
+      {"psf1_512.psf", psf1(512, 16), 65, 65},
+      {"psf1_14.psf", psf1(256, 14), 65, 0},  // shorter glyphs: the rest blank
+      {"psf2.psf", psf2(256, 16, 8), 65, 65},
+      {"psf2_wide.psf", psf2(256, 16, 12), 65, 65},  // the leftmost 8 pixels
+      {"short.psf", psf1(256, 16).substr(0, 1000), 0, 0},
+      {"text.psf", "not a font at all", 0, 0},
+  };
+  for (const Case& c : cases) {
+    dir.write(c.name, c.bytes);
+    BiosFont font;
+    font.load((dir.path() / c.name).c_str());
+    EXPECT_EQ(font.glyph(65)[0], c.row0_of_glyph_65) << c.name;
+    EXPECT_EQ(font.glyph(65)[15], c.row15_of_glyph_65) << c.name;
+  }
+}
+
 TEST(Snapshot, TextModeIs640x400InTheSixteenColours) {
   SimMachine m;
   m.pc.set_video_mode(0x03);
