@@ -155,6 +155,23 @@ TEST(Tune, CarrierUntilTheCountdownEndsThenTheTransmitterGoesOn) {
   EXPECT_STREQ(rig.p.text.tx_text, "E");
 }
 
+TEST(Tune, InTheCwGapHoldsTheKeyerWhereItWas) {
+  EngineRig rig;
+  rig.start();
+  rig.set_text("E");
+  rig.switch_mode(2);
+  rig.run_ticks(80);  // "E" is sent; 72 ticks of its gap remain to be counted
+  const Mark origin = rig.mark();
+  start_tune(rig.p);
+  rig.run_ticks(491);
+  rig.set_text("T");
+  rig.run_ticks(80);
+  // After the tune the gap is counted down first: the dash starts on the 73rd tick.
+  const std::vector<TickWrite> expected = {
+      {0, lpt_carrier_byte}, {491, lpt_standby_byte}, {491 + 73, lpt_carrier_byte}};
+  EXPECT_EQ(rig.data_writes(origin), expected);
+}
+
 TEST(Tune, OnlyBetweenCharactersOfATransmitMode) {
   EngineRig rig;
   rig.start();
