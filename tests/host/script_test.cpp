@@ -141,16 +141,17 @@ TEST(ScriptRun, ALongTypedLineLosesNoKey) {
   EXPECT_EQ(read_keys_until_quit(m.pc).keys.size(), 200u);
 }
 
-TEST(ScriptRun, RadioCommandsSetTheReceiverAtTheirTime) {
+TEST(ScriptRun, RadioCommandsSetTheReceiverFromTheirExactCycle) {
   test::SimMachine m;
   SimRadio radio;
   ScriptOutcome outcome;
   schedule_script(parse_ok("wait 1\nradio level 0.75\nwait 1\nradio level 0\n"), m.host, radio,
                   outcome);
-  read_keys_until_quit(m.pc);
-  EXPECT_DOUBLE_EQ(radio.strength(test::SimMachine::seconds(0.5)), 0.0);
-  EXPECT_DOUBLE_EQ(radio.strength(test::SimMachine::seconds(1.5)), 0.75);
-  EXPECT_DOUBLE_EQ(radio.strength(test::SimMachine::seconds(2.5)), 0.0);
+  const int64_t one = kTimerInputHz;
+  EXPECT_DOUBLE_EQ(radio.strength(one - 1), 0.0);
+  EXPECT_DOUBLE_EQ(radio.strength(one), 0.75);
+  EXPECT_DOUBLE_EQ(radio.strength(2 * one - 1), 0.75);
+  EXPECT_DOUBLE_EQ(radio.strength(2 * one), 0.0);
 }
 
 TEST(ScreenDump, TextGridIsUtf8OneLineARowWithEveryCell) {

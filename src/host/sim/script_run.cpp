@@ -39,19 +39,19 @@ int64_t schedule_script(const std::vector<ScriptCommand>& commands, SimHost& hos
           if (!ok) fail(outcome, pc, line, "cannot write " + file + ": " + error);
         });
         break;
+      // The receiver takes each setting with the time it starts from, so it is given
+      // them all now, exactly at their times.
       case Kind::kRadioLevel:
-        host.at(t, [&radio, t, level = cmd.level](Pc&) { radio.set_level(t, level); });
+        radio.set_level(t, cmd.level);
         break;
       case Kind::kRadioNoise:
-        host.at(t, [&radio, t, level = cmd.level](Pc&) { radio.set_noise(t, level); });
+        radio.set_noise(t, cmd.level);
         break;
       case Kind::kRadioOwn:
-        host.at(t, [&radio, t, level = cmd.level](Pc&) { radio.set_own(t, level); });
+        radio.set_own(t, cmd.level);
         break;
       case Kind::kRadioHell:
-        host.at(t, [&radio, t, level = cmd.level, text = cmd.text](Pc&) {
-          radio.send_hell(t, level, text);
-        });
+        radio.send_hell(t, cmd.level, cmd.text);
         break;
     }
   }
