@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <limits>
 
 #include "platform/dos_clock.h"
 #include "platform/dos_files.h"
@@ -23,7 +22,7 @@
 namespace torvak {
 
 namespace {
-constexpr int64_t kNever = std::numeric_limits<int64_t>::max();
+constexpr int64_t kNever = Pit::kNever;
 // Ticks missed by a late clock that are still run back to back, at one delivery.
 constexpr int kCatchUpTicks = 8;
 }  // namespace
