@@ -17,7 +17,8 @@ struct ScriptOutcome {
   std::string message;
 };
 
-// Schedules every command at its time on `host`, starting at `start`, and a quit request
+// Puts every command at its time, counted from `start`: keys and screen files on `host`,
+// receiver settings on `radio`; and on `host` a quit request
 // (the way a closed window ends the program) where the script ends. A command that fails
 // fills `outcome` (which must outlive the run) and asks the program to stop. Returns the
 // time at which the script ends.
