@@ -18,10 +18,9 @@ struct ScriptOutcome {
 };
 
 // Puts every command at its time, counted from `start`: keys and screen files on `host`,
-// receiver settings on `radio`; and on `host` a quit request
-// (the way a closed window ends the program) where the script ends. A command that fails
-// fills `outcome` (which must outlive the run) and asks the program to stop. Returns the
-// time at which the script ends.
+// receiver settings on `radio`, and where the script ends a quit request (the way a
+// closed window ends the program). A command that fails fills `outcome` (which must
+// outlive the run) and asks the program to stop. Returns the time the script ends.
 int64_t schedule_script(const std::vector<ScriptCommand>& commands, SimHost& host, SimRadio& radio,
                         ScriptOutcome& outcome, int64_t start = 0);
 
