@@ -31,10 +31,17 @@ namespace {
 using torvak::kTimerInputHz;
 
 struct Lateness {
+  const torvak::Pc* pc = nullptr;
   std::vector<int64_t> cycles;  // reserved up front: the hook never allocates
+  int64_t first_deadline = -1;
+  int64_t last_deadline = -1;
   static void record(void* context, int64_t late) {
     auto* self = static_cast<Lateness*>(context);
     if (self->cycles.size() < self->cycles.capacity()) self->cycles.push_back(late);
+    // The tick's deadline on the real clock: its delivery time less its lateness.
+    const int64_t deadline = self->pc->now() - late;
+    if (self->first_deadline < 0) self->first_deadline = deadline;
+    self->last_deadline = deadline;
   }
 };
 
@@ -87,6 +94,7 @@ int main(int argc, char** argv) {
   const auto program = std::make_unique<torvak::Program>(pc);
 
   Lateness lateness;
+  lateness.pc = &pc;
   lateness.cycles.reserve(static_cast<size_t>(seconds * 1000) + 1000);
   pc.set_tick_lateness_hook(&Lateness::record, &lateness);
 
@@ -128,8 +136,11 @@ int main(int argc, char** argv) {
   const uint64_t dropped = after.dropped - before.dropped;
   const double elapsed = static_cast<double>(stopped - start) / kTimerInputHz;
   const double nominal = static_cast<double>(kTimerInputHz) / divisor;
-  const double rate = static_cast<double>(delivered + dropped) / elapsed;
-
+  // Ticks taken between the first and the last deadline, over that time (a dropped
+  // tick is lost to the rate).
+  const double span =
+      static_cast<double>(lateness.last_deadline - lateness.first_deadline) / kTimerInputHz;
+  const double rate = static_cast<double>(delivered - 1) / span;
   std::printf("handler %s, divisor %u (%.4f ms), %s, %d busy thread%s, %.1f s\n",
               minimal ? "minimal" : "station (receive)", divisor, 1000.0 / nominal,
               fifo ? "SCHED_FIFO" : "normal scheduling", load, load == 1 ? "" : "s", elapsed);

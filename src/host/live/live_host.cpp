@@ -16,13 +16,14 @@ void LiveHost::idle_until(int64_t deadline) {
     const int64_t now = clock_.now();
     // The screen is copied while the program idles and there is room before its next
     // event, so that the copy does not delay a tick.
-    const bool frame_due = frames_ != nullptr && pc_ != nullptr && now >= next_frame_;
+    const bool frames = frames_ != nullptr && pc_ != nullptr;
+    const bool frame_due = frames && now >= next_frame_;
     if (frame_due && deadline - now > frame_cost_ + kFrameRoom) {
       take_frame(*pc_, now);
       continue;
     }
     if (now >= deadline) return;
-    const int64_t wake_at = !frame_due && next_frame_ < deadline ? next_frame_ : deadline;
+    const int64_t wake_at = frames && !frame_due && next_frame_ < deadline ? next_frame_ : deadline;
     // steady_clock is CLOCK_MONOTONIC: an absolute-deadline sleep on it.
     const std::chrono::steady_clock::time_point until{
         std::chrono::nanoseconds(clock_.nanos_at(wake_at))};
