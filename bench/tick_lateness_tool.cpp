@@ -2,12 +2,13 @@
 // late the ticks were taken (median, 99th percentile, maximum), how many were taken
 // late or dropped, and the long-run tick rate against kTimerInputHz / divisor.
 //
-//   tick_lateness_tool [--seconds S] [--load N] [--minimal]
+//   tick_lateness_tool [--seconds S] [--load N] [--minimal] [--no-fifo]
 //
 // By default the station's own tick handler runs, as in a station run in receive
 // with the simulated receiver (the pulse-width converter measured on every tick);
 // --minimal installs a handler that only ends the interrupt. --load N keeps N threads
-// of this process busy meanwhile.
+// of this process busy meanwhile. --no-fifo keeps normal scheduling (SCHED_FIFO is
+// asked for otherwise, and used when granted).
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -50,7 +51,8 @@ void end_of_interrupt(void* context) { static_cast<torvak::Pc*>(context)->outb(0
 double micros(int64_t cycles) { return static_cast<double>(cycles) * 1e6 / kTimerInputHz; }
 
 int usage() {
-  std::fputs("usage: tick_lateness_tool [--seconds S] [--load N] [--minimal]\n", stderr);
+  std::fputs("usage: tick_lateness_tool [--seconds S] [--load N] [--minimal] [--no-fifo]\n",
+             stderr);
   return 2;
 }
 
@@ -60,6 +62,7 @@ int main(int argc, char** argv) {
   double seconds = 60;
   int load = 0;
   bool minimal = false;
+  bool no_fifo = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--seconds" && i + 1 < argc) {
@@ -68,6 +71,8 @@ int main(int argc, char** argv) {
       load = std::atoi(argv[++i]);
     } else if (arg == "--minimal") {
       minimal = true;
+    } else if (arg == "--no-fifo") {
+      no_fifo = true;
     } else {
       return usage();
     }
@@ -83,7 +88,7 @@ int main(int argc, char** argv) {
     });
   }
 
-  const bool fifo = torvak::tune_for_ticks();
+  const bool fifo = torvak::tune_for_ticks(!no_fifo);
   torvak::LiveHost host;
   torvak::PcConfig config;
   config.workdir = std::filesystem::temp_directory_path();

@@ -89,8 +89,9 @@ void LiveHost::wake() {
   wake_up_.notify_one();
 }
 
-bool tune_for_ticks() {
+bool tune_for_ticks(bool realtime) {
   prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+  if (!realtime) return false;
   sched_param param{};
   param.sched_priority = 10;
   return pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0;

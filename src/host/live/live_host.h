@@ -64,8 +64,8 @@ class LiveHost final : public Host {
   bool woken_ = false;
 };
 
-// Asks for SCHED_FIFO for the calling thread (true when granted) and the finest timer
-// slack, so that a sleep to a tick deadline wakes close to it.
-bool tune_for_ticks();
+// Gives the calling thread the finest timer slack and, with `realtime`, asks for
+// SCHED_FIFO (true when granted), so that a sleep to a tick deadline wakes close to it.
+bool tune_for_ticks(bool realtime = true);
 
 }  // namespace torvak
