@@ -141,5 +141,16 @@ TEST_F(ReplayRunTest, MissingFileIsReportedUntilAKey) {
   checks.verify();
 }
 
+TEST_F(ReplayRunTest, EmptyNameIsAFileNotFound) {
+  const double t = start_replay(1.5, "");
+  checks.expect_at(t + 0.2, 18, 3, "CANNOT FIND FILE:   ");
+  checks.expect_at(t + 0.2, 20, 3, "PRESS ANY KEY TO CONTINUE");
+  press(m, t + 0.4, "SPACE");
+  press(m, t + 0.8, "4");
+  press(m, t + 0.85, "ENTER");
+  run_program(p);
+  checks.verify();
+}
+
 }  // namespace
 }  // namespace torvak
