@@ -1,34 +1,25 @@
 #include "engine/line_control.h"
 
+#include "engine/pc_ports.h"
 #include "platform/timer_clock.h"
 #include "shell/program.h"
 
 namespace torvak {
-
-namespace {
-
-// Port 61h: bit 0 gates counter 2, bit 1 passes its output to the speaker.
-constexpr uint16_t kSpeakerPort = 0x61;
-constexpr uint8_t kSpeakerBits = 0x03;
-// Counter 2, low byte then high byte, mode 3 (square wave), binary.
-constexpr uint16_t kTimerCommandPort = 0x43;
-constexpr uint16_t kCounter2Port = 0x42;
-constexpr uint8_t kCounter2SquareWave = 0xB6;
-
-}  // namespace
 
 void set_line_state(Program& p, int16_t state) {
   Pc& pc = p.pc;
   switch (state) {
     case LINE_RX:
     case LINE_TX_STANDBY:
-      pc.outb(kSpeakerPort, static_cast<uint8_t>(pc.inb(kSpeakerPort) & ~kSpeakerBits));
+      pc.outb(pc_port::kSpeaker,
+              static_cast<uint8_t>(pc.inb(pc_port::kSpeaker) & ~pc_port::kSpeakerBits));
       pc.outb(p.shell.lpt_base, state == LINE_RX ? lpt_rx_byte : lpt_standby_byte);
       p.tx.key_down = 0;
       break;
     case LINE_TX_CARRIER:
       if (p.settings.tone_on != 0) {
-        pc.outb(kSpeakerPort, static_cast<uint8_t>(pc.inb(kSpeakerPort) | kSpeakerBits));
+        pc.outb(pc_port::kSpeaker,
+                static_cast<uint8_t>(pc.inb(pc_port::kSpeaker) | pc_port::kSpeakerBits));
       }
       pc.outb(p.shell.lpt_base, lpt_carrier_byte);
       p.tx.key_down = 1;
@@ -64,9 +55,9 @@ void switch_to_transmit(Program& p) {
   p.timer.wait_ticks = static_cast<int16_t>(100.0f / p.timing.tick_ms);
 
   const int32_t divisor = static_cast<int32_t>(kTimerInputHz) / p.settings.tone_freq;
-  pc.outb(kTimerCommandPort, kCounter2SquareWave);
-  pc.outb(kCounter2Port, static_cast<uint8_t>(divisor & 0xFF));
-  pc.outb(kCounter2Port, static_cast<uint8_t>((divisor / 256) & 0xFF));
+  pc.outb(pc_port::kTimerCommand, pc_port::kCounter2SquareWave);
+  pc.outb(pc_port::kCounter2, static_cast<uint8_t>(divisor & 0xFF));
+  pc.outb(pc_port::kCounter2, static_cast<uint8_t>((divisor / 256) & 0xFF));
 
   // The line stays in standby about 100 ms while the tick handler counts down.
   for (;;) {

@@ -1,14 +1,12 @@
 #include "engine/sampling.h"
 
+#include "engine/pc_ports.h"
 #include "shell/program.h"
 
 namespace torvak {
 
 namespace {
 
-constexpr uint16_t kCounter0Port = 0x40;
-constexpr uint16_t kTimerCommandPort = 0x43;
-constexpr uint8_t kLatchCounter0 = 0x04;
 // Status register bit 5, connector pin 12: the detector's output.
 constexpr uint8_t kDetectorBit = 0x20;
 // Data register bit 7: low starts a conversion of the pulse-width converter.
@@ -16,9 +14,9 @@ constexpr uint16_t kConvertBit = 0x80;
 constexpr int16_t kFullSignal = 4096;
 
 uint16_t latch_counter0(Pc& pc) {
-  pc.outb(kTimerCommandPort, kLatchCounter0);
-  const uint8_t low = pc.inb(kCounter0Port);
-  const uint8_t high = pc.inb(kCounter0Port);
+  pc.outb(pc_port::kTimerCommand, pc_port::kLatchCounter0);
+  const uint8_t low = pc.inb(pc_port::kCounter0);
+  const uint8_t high = pc.inb(pc_port::kCounter0);
   return static_cast<uint16_t>(low | (high << 8));
 }
 

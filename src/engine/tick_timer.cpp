@@ -5,21 +5,13 @@
 #include "engine/cw_keyer.h"
 #include "engine/hell_tx.h"
 #include "engine/line_control.h"
+#include "engine/pc_ports.h"
 #include "engine/sampling.h"
 #include "shell/program.h"
 
 namespace torvak {
 
 namespace {
-
-// 8254 ports: counter 0 data and the mode/command register.
-constexpr uint16_t kCounter0Port = 0x40;
-constexpr uint16_t kTimerCommandPort = 0x43;
-// Counter 0, low byte then high byte, mode 2 (rate generator), binary.
-constexpr uint8_t kCounter0RateGenerator = 0x34;
-// 8259: non-specific end of interrupt.
-constexpr uint16_t kPicCommandPort = 0x20;
-constexpr uint8_t kEndOfInterrupt = 0x20;
 
 // The timer's input clock period in microseconds, as the divisor arithmetic uses it.
 constexpr double kTimerPeriodUs = 0.838095;
@@ -49,9 +41,9 @@ void install_tick_timer(Program& p) {
   p.pc.cli();
   timer.saved_tick_vector = p.pc.get_vector8();
   p.pc.set_vector8(InterruptVector{&tick_handler, &p});
-  p.pc.outb(kTimerCommandPort, kCounter0RateGenerator);
-  p.pc.outb(kCounter0Port, divisor.low);
-  p.pc.outb(kCounter0Port, divisor.high);
+  p.pc.outb(pc_port::kTimerCommand, pc_port::kCounter0RateGenerator);
+  p.pc.outb(pc_port::kCounter0, divisor.low);
+  p.pc.outb(pc_port::kCounter0, divisor.high);
   p.pc.sti();
   timer.timer_installed = 1;
 }
@@ -62,9 +54,9 @@ void remove_tick_timer(Program& p) {
   p.pc.cli();
   p.pc.set_vector8(timer.saved_tick_vector);
   // The system's own rate: divisor 0, which the counter takes as 65536.
-  p.pc.outb(kTimerCommandPort, kCounter0RateGenerator);
-  p.pc.outb(kCounter0Port, 0x00);
-  p.pc.outb(kCounter0Port, 0x00);
+  p.pc.outb(pc_port::kTimerCommand, pc_port::kCounter0RateGenerator);
+  p.pc.outb(pc_port::kCounter0, 0x00);
+  p.pc.outb(pc_port::kCounter0, 0x00);
   p.pc.sti();
   timer.timer_installed = 0;
 }
@@ -73,7 +65,7 @@ void tick_handler(void* context) {
   Program& p = *static_cast<Program*>(context);
   // End of interrupt first: a tick that falls due while this one is busy is held
   // pending by the controller and taken once interrupts are enabled again.
-  p.pc.outb(kPicCommandPort, kEndOfInterrupt);
+  p.pc.outb(pc_port::kPicCommand, pc_port::kEndOfInterrupt);
   if (p.timer.wait_ticks != 0) --p.timer.wait_ticks;
   if (p.replay.replay_mode != 0) return;
 
