@@ -29,6 +29,8 @@ namespace torvak {
 
 namespace {
 
+constexpr Uint64 kRepaintMs = 500;
+
 // SDL's subsystems for the length of the run.
 struct SdlSession {
   ~SdlSession() { SDL_Quit(); }
@@ -144,6 +146,7 @@ int run_live(const HostOptions& options) {
 
   // Closing the window, SIGINT and SIGTERM (SDL turns both into SDL_QUIT) ask the
   // program to leave the clean way; the loop runs on until it has.
+  Uint64 shown_at = 0;
   while (!done) {
     SDL_Event event;
     if (SDL_WaitEventTimeout(&event, 10) != 0) {
@@ -160,7 +163,15 @@ int run_live(const HostOptions& options) {
         }
       } while (SDL_PollEvent(&event) != 0);
     }
-    if (const Frame* frame = frames.take()) window->show(*frame);
+    if (const Frame* frame = frames.take()) {
+      window->show(*frame);
+      shown_at = SDL_GetTicks64();
+    } else if (SDL_GetTicks64() - shown_at >= kRepaintMs) {
+      // A still screen is shown again now and then, in case a window system lost a
+      // present (as it may around a resize).
+      window->redraw();
+      shown_at = SDL_GetTicks64();
+    }
   }
   runner.join();
   pc.set_speaker_sink(nullptr);

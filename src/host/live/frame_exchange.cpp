@@ -4,11 +4,6 @@
 
 namespace torvak {
 
-namespace {
-// The largest screen (VESA 105h), so that filling a frame never allocates.
-constexpr size_t kLargestFrame = 1024 * 768;
-}  // namespace
-
 FrameExchange::FrameExchange() {
   for (Frame& frame : slots_) frame.pixels.reserve(kLargestFrame);
 }

@@ -3,11 +3,15 @@
 // the newest one. The lock only guards swapping buffer indices.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <vector>
 
 namespace torvak {
+
+// The largest screen (VESA 105h): frames reserve it, so that filling one never allocates.
+inline constexpr size_t kLargestFrame = 1024 * 768;
 
 struct Frame {
   std::vector<uint32_t> pixels;  // 0xRRGGBB, width x height, row by row

@@ -4,10 +4,15 @@
 #include <sched.h>
 #include <sys/prctl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <limits>
 
 namespace torvak {
+
+LiveHost::LiveHost(FrameExchange* frames) : frames_(frames) {
+  shown_.pixels.reserve(kLargestFrame);
+}
 
 int64_t LiveHost::advance(int64_t /*cycles*/) { return clock_.now(); }
 
@@ -45,10 +50,20 @@ void LiveHost::take_frame(Pc& pc, int64_t now) {
   pc.snapshot_rgb(frame.pixels);
   frame.width = pc.screen_width();
   frame.height = pc.screen_height();
-  frames_->publish();
-  const int64_t done = clock_.now();
-  frame_cost_ = done - now;
-  next_frame_ = now + kFramePeriodCycles;
+  // An unchanged screen is not handed over, and the copies slow down while it stays
+  // unchanged (a key brings them back at once).
+  if (frame.width != shown_.width || frame.height != shown_.height ||
+      frame.pixels != shown_.pixels) {
+    shown_.pixels.assign(frame.pixels.begin(), frame.pixels.end());
+    shown_.width = frame.width;
+    shown_.height = frame.height;
+    frames_->publish();
+    frame_interval_ = kFramePeriodCycles;
+  } else {
+    frame_interval_ = std::min(2 * frame_interval_, kSlowestFrameCycles);
+  }
+  frame_cost_ = clock_.now() - now;
+  next_frame_ = now + frame_interval_;
 }
 
 int64_t LiveHost::service(Pc& pc) {
@@ -62,6 +77,11 @@ int64_t LiveHost::service(Pc& pc) {
     key_count_ = 0;
   }
   for (size_t i = 0; i < count; ++i) pc.push_key(keys[i].character, keys[i].scan_code);
+  if (count > 0) {
+    // What the key changes on the screen is shown at the next idle moment.
+    next_frame_ = std::min(next_frame_, clock_.now());
+    frame_interval_ = kFramePeriodCycles;
+  }
 
   if (frames_ == nullptr) return std::numeric_limits<int64_t>::max();
   // A program that never idles long enough still gets a frame now and then.

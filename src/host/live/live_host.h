@@ -17,13 +17,14 @@
 
 namespace torvak {
 
-// About 60 frames a second.
+// About 60 frames a second while the screen changes; down to 10 while it does not.
 inline constexpr int64_t kFramePeriodCycles = kTimerInputHz / 60;
+inline constexpr int64_t kSlowestFrameCycles = kTimerInputHz / 10;
 
 class LiveHost final : public Host {
  public:
   // `frames`: where to put the screen (nullptr: nowhere).
-  explicit LiveHost(FrameExchange* frames = nullptr) : frames_(frames) {}
+  explicit LiveHost(FrameExchange* frames = nullptr);
 
   int64_t advance(int64_t cycles) override;
   void idle_until(int64_t deadline) override;
@@ -55,6 +56,8 @@ class LiveHost final : public Host {
   Pc* pc_ = nullptr;
   int64_t next_frame_ = 0;
   int64_t frame_cost_ = 0;  // how long the last copy took
+  int64_t frame_interval_ = kFramePeriodCycles;
+  Frame shown_;  // the last frame handed over
 
   std::mutex mutex_;
   std::condition_variable wake_up_;
