@@ -79,9 +79,10 @@ TEST(PrinterPort, NoPortAtAllWhenTheBiosWordIsZero) {
 
 TEST(Ports, UnknownPortsReadFFhAndIgnoreWrites) {
   PortBench b;
-  for (uint16_t port : {0x41, 0x60, 0x3F8, 0x3C9}) {
-    b.pc.outb(port, 0x12);
-    EXPECT_EQ(b.pc.inb(port), 0xFF) << port;
+  for (const int port : {0x41, 0x60, 0x3F8, 0x3C9}) {
+    const auto at = static_cast<uint16_t>(port);
+    b.pc.outb(at, 0x12);
+    EXPECT_EQ(b.pc.inb(at), 0xFF) << port;
   }
 }
 
