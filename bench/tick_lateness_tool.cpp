@@ -112,6 +112,9 @@ int main(int argc, char** argv) {
     pc.outb(0x40, static_cast<uint8_t>(divisor >> 8));
     pc.sti();
   } else {
+    // As start-up does: the printer port from the BIOS data area.
+    program->shell.lpt_base = pc.bios_data_word(0x08);
+    program->shell.lpt_status_port = static_cast<uint16_t>(program->shell.lpt_base + 1);
     torvak::derive_tick_timing(*program);
     torvak::set_line_state(*program, torvak::LINE_RX);
     torvak::install_tick_timer(*program);

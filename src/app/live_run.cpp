@@ -63,6 +63,8 @@ void program_thread(Program& program, uint16_t lpt_base, std::atomic<bool>& done
   tune_for_ticks();  // SCHED_FIFO when the user may have it; silently not otherwise
   try {
     run_program(program);
+  } catch (const HostQuit&) {
+    // The program leaves by itself when asked to; nothing more to do.
   } catch (const std::exception& fault) {
     std::fprintf(stderr, "torvak: %s\n", fault.what());
     status = 1;

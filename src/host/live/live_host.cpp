@@ -62,7 +62,8 @@ void LiveHost::take_frame(Pc& pc, int64_t now) {
   } else {
     frame_interval_ = std::min(2 * frame_interval_, kSlowestFrameCycles);
   }
-  frame_cost_ = clock_.now() - now;
+  // A falling peak: one quick copy does not make the next one look cheap.
+  frame_cost_ = std::max(clock_.now() - now, frame_cost_ - frame_cost_ / 8);
   next_frame_ = now + frame_interval_;
 }
 

@@ -55,7 +55,7 @@ class LiveHost final : public Host {
   FrameExchange* frames_;
   Pc* pc_ = nullptr;
   int64_t next_frame_ = 0;
-  int64_t frame_cost_ = 0;  // how long the last copy took
+  int64_t frame_cost_ = kTimerInputHz / 1000;  // how long a copy takes, from 1 ms
   int64_t frame_interval_ = kFramePeriodCycles;
   Frame shown_;  // the last frame handed over
 
