@@ -11,6 +11,7 @@ FrameExchange::FrameExchange() {
 void FrameExchange::publish() {
   std::lock_guard lock(mutex_);
   std::swap(back_, ready_);
+  published_ = ready_;
   fresh_ = true;
 }
 

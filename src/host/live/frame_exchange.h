@@ -26,6 +26,9 @@ class FrameExchange {
   // Program thread: the frame to fill, then publish() hands it over.
   Frame& back() { return slots_[back_]; }
   void publish();
+  // Program thread: the frame it published last (nullptr before the first), which
+  // nobody writes until its next publish().
+  const Frame* last_published() const { return published_ < 0 ? nullptr : &slots_[published_]; }
 
   // Window thread: the newest frame published since the last call, or nullptr. The
   // frame stays valid until the next call.
@@ -38,6 +41,7 @@ class FrameExchange {
   int ready_ = 1;  // newest published, under the lock
   int front_ = 2;  // window thread's
   bool fresh_ = false;
+  int published_ = -1;  // program thread's
 };
 
 }  // namespace torvak

@@ -10,9 +10,7 @@
 
 namespace torvak {
 
-LiveHost::LiveHost(FrameExchange* frames) : frames_(frames) {
-  shown_.pixels.reserve(kLargestFrame);
-}
+LiveHost::LiveHost(FrameExchange* frames) : frames_(frames) {}
 
 int64_t LiveHost::advance(int64_t /*cycles*/) { return clock_.now(); }
 
@@ -52,11 +50,9 @@ void LiveHost::take_frame(Pc& pc, int64_t now) {
   frame.height = pc.screen_height();
   // An unchanged screen is not handed over, and the copies slow down while it stays
   // unchanged (a key brings them back at once).
-  if (frame.width != shown_.width || frame.height != shown_.height ||
-      frame.pixels != shown_.pixels) {
-    shown_.pixels.assign(frame.pixels.begin(), frame.pixels.end());
-    shown_.width = frame.width;
-    shown_.height = frame.height;
+  const Frame* last = frames_->last_published();
+  if (last == nullptr || frame.width != last->width || frame.height != last->height ||
+      frame.pixels != last->pixels) {
     frames_->publish();
     frame_interval_ = kFramePeriodCycles;
   } else {
@@ -85,10 +81,25 @@ int64_t LiveHost::service(Pc& pc) {
   }
 
   if (frames_ == nullptr) return std::numeric_limits<int64_t>::max();
-  // A program that never idles long enough still gets a frame now and then.
+  // A program that never idles long enough still gets a frame now and then: in room
+  // before the next tick, or else just after a tick, when the most time is left.
   const int64_t now = clock_.now();
-  if (now >= next_frame_ + kFrameOverdue) take_frame(pc, now);
+  if (now >= next_frame_ + kFrameOverdue) {
+    if (next_tick_ - now > frame_cost_ + kFrameRoom || (after_tick_ != 0 && now >= after_tick_)) {
+      after_tick_ = 0;
+      take_frame(pc, now);
+    } else {
+      after_tick_ = std::max(next_tick_, now) + kAfterTick;
+      return after_tick_;
+    }
+  }
   return next_frame_ + kFrameOverdue;
+}
+
+void LiveHost::tick_taken(void* host, int64_t late_cycles) {
+  auto* self = static_cast<LiveHost*>(host);
+  if (self->pc_ == nullptr) return;
+  self->next_tick_ = self->pc_->now() - late_cycles + self->pc_->counter0_divisor();
 }
 
 void LiveHost::post_key(KeyStroke key) {

@@ -8,6 +8,7 @@
 #include <array>
 #include <condition_variable>
 #include <cstdint>
+#include <limits>
 #include <mutex>
 
 #include "host/live/frame_exchange.h"
@@ -34,6 +35,10 @@ class LiveHost final : public Host {
   // once rather than at the next service time.
   void attach(Pc& pc) { pc_ = &pc; }
 
+  // For Pc::set_tick_lateness_hook (context: the LiveHost): tells the host when the
+  // next tick falls due, so that a screen copy can avoid delaying it.
+  static void tick_taken(void* host, int64_t late_cycles);
+
   // A key for the keyboard; dropped when the queue is full (as a full BIOS buffer
   // drops it).
   void post_key(KeyStroke key);
@@ -45,9 +50,11 @@ class LiveHost final : public Host {
  private:
   static constexpr size_t kKeyQueue = 64;
   // Room kept before the next event beyond a copy's measured cost, and how late a
-  // frame may be before it is taken whether or not the program idles.
+  // frame may be before it is taken whether or not the program idles (still not in
+  // the way of a tick).
   static constexpr int64_t kFrameRoom = kTimerInputHz / 5000;   // 200 us
   static constexpr int64_t kFrameOverdue = kTimerInputHz / 20;  // 50 ms
+  static constexpr int64_t kAfterTick = kTimerInputHz / 2500;   // 400 us: its handler ran
 
   void take_frame(Pc& pc, int64_t now);
 
@@ -57,7 +64,8 @@ class LiveHost final : public Host {
   int64_t next_frame_ = 0;
   int64_t frame_cost_ = kTimerInputHz / 1000;  // how long a copy takes, from 1 ms
   int64_t frame_interval_ = kFramePeriodCycles;
-  Frame shown_;  // the last frame handed over
+  int64_t next_tick_ = std::numeric_limits<int64_t>::max();  // unknown: no ticks seen
+  int64_t after_tick_ = 0;  // when an overdue frame is taken at the latest (0: none)
 
   std::mutex mutex_;
   std::condition_variable wake_up_;
