@@ -30,6 +30,7 @@ namespace torvak {
 namespace {
 
 constexpr Uint64 kRepaintMs = 500;
+constexpr Uint64 kQuitGraceMs = 5000;
 
 // SDL's subsystems for the length of the run.
 struct SdlSession {
@@ -150,6 +151,7 @@ int run_live(const HostOptions& options) {
   // Closing the window, SIGINT and SIGTERM (SDL turns both into SDL_QUIT) ask the
   // program to leave the clean way; the loop runs on until it has.
   Uint64 shown_at = 0;
+  Uint64 quit_at = 0;
   while (!done) {
     SDL_Event event;
     if (SDL_WaitEventTimeout(&event, 10) != 0) {
@@ -157,6 +159,7 @@ int run_live(const HostOptions& options) {
         if (event.type == SDL_QUIT) {
           pc.request_quit();
           host.wake();
+          if (quit_at == 0) quit_at = SDL_GetTicks64();
         } else if (event.type == SDL_WINDOWEVENT &&
                    (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
                     event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)) {
@@ -165,6 +168,13 @@ int run_live(const HostOptions& options) {
           post_input(event, host);
         }
       } while (SDL_PollEvent(&event) != 0);
+    }
+    if (quit_at != 0 && SDL_GetTicks64() - quit_at >= kQuitGraceMs) {
+      // The program's thread is stuck where it never looks for the request (a busy
+      // wait in the tick handler): the transmitter must not stay keyed.
+      std::fputs("torvak: the program does not stop; line put in receive, leaving\n", stderr);
+      if (parport) parport->force_receive();
+      std::_Exit(1);
     }
     if (const Frame* frame = frames.take()) {
       window->show(*frame);

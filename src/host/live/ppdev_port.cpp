@@ -30,10 +30,14 @@ std::unique_ptr<PpdevPort> PpdevPort::open(const std::string& device, std::strin
 }
 
 PpdevPort::~PpdevPort() {
-  uint8_t receive = kReceive;
-  ioctl(fd_, PPWDATA, &receive);
+  force_receive();
   ioctl(fd_, PPRELEASE);
   ::close(fd_);
+}
+
+void PpdevPort::force_receive() {
+  uint8_t receive = kReceive;
+  ioctl(fd_, PPWDATA, &receive);
 }
 
 // A failed transfer is not reported (the program has no error path for the port);

@@ -21,6 +21,9 @@ class PpdevPort final : public LptDevice {
   PpdevPort& operator=(const PpdevPort&) = delete;
 
   void data_written(int64_t cycles, uint8_t value) override;
+  // Data byte F9h (receive) now, from any thread: the last resort when the program's
+  // thread no longer answers.
+  void force_receive();
   // The raw status register (bit 7 inverted by the hardware, as the program expects).
   uint8_t status(int64_t cycles) override;
 
