@@ -54,7 +54,11 @@ int16_t sample_pulse_width(Program& p) {
   pw.ad_deadline = static_cast<uint16_t>(pw.ad_start_count - p.settings.ad_offset - 255);
   for (;;) {
     pw.ad_end_count = latch_counter0(pc);
-    if (pw.ad_end_count < pw.ad_deadline) break;                       // time-out
+    if (pw.ad_end_count < pw.ad_deadline) break;  // time-out
+    // A count above the start means the counter reloaded: the tick period is over. A
+    // deadline of 0 or 1 (a late tick) is never undercut, since counter 0 never reads 0,
+    // and without this a converter that keeps bit 5 high would hold the handler forever.
+    if (pw.ad_end_count > pw.ad_start_count) break;
     if ((pc.inw(p.shell.lpt_status_port) & kDetectorBit) == 0) break;  // pulse over
   }
 

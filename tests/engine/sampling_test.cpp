@@ -114,6 +114,31 @@ TEST(PulseWidth, CounterBelowTheWindowEndsTheLoopAfterOnePass) {
   EXPECT_LT(sample, 10);
 }
 
+// A tick taken late enough that the deadline comes out as 0 or 1, with a converter that
+// never ends its pulse: counter 0 never reads 0, so only its reload ends the measurement.
+TEST(PulseWidth, StuckConverterOnALateTickEndsAtTheReload) {
+  for (const int deadline : {0, 1}) {
+    SCOPED_TRACE(deadline);
+    SamplingRig rig;
+    rig.p.settings.detector = 1;
+    rig.detector.pulse_counts = int64_t{1} << 40;  // bit 5 stays high
+    rig.start();
+    rig.run_ticks(1);
+    const int64_t start_count = rig.p.settings.ad_offset + 255 + deadline;
+    rig.m.pc.cli();
+    // The start latch comes six cycles on, after D7 has been taken low.
+    rig.m.pc.idle_until(rig.log.tick_cycles.back() + 2434 - start_count - 6);
+    const int64_t began = rig.m.pc.now();
+    sample_pulse_width(rig.p);
+    const PulseWidth measured = rig.p.pulse;  // before the pending tick measures again
+    const int64_t took = rig.m.pc.now() - began;
+    rig.m.pc.sti();
+    EXPECT_EQ(measured.ad_deadline, deadline);
+    EXPECT_GT(measured.ad_end_count, measured.ad_start_count);
+    EXPECT_LT(took, start_count + 50);  // ended at the reload
+  }
+}
+
 TEST(RxDuringTx, NoSamplesWhileTransmittingWhenOff) {
   SamplingRig rig;
   rig.start();
