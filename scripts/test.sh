@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs the whole test suite.
 #   scripts/test.sh              normal build in build/
-#   scripts/test.sh --sanitize   AddressSanitizer + UndefinedBehaviorSanitizer in build-asan/
+#   scripts/test.sh --sanitize   AddressSanitizer + UndefinedBehaviorSanitizer in build-asan/,
+#                                built with Clang (the normal build uses the default g++)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -10,7 +11,8 @@ build=build
 flags=()
 if [ "${1:-}" = "--sanitize" ]; then
   build=build-asan
-  flags=(-DTORVAK_SANITIZE=ON -DTORVAK_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug)
+  flags=(-DTORVAK_SANITIZE=ON -DTORVAK_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
+         -DCMAKE_CXX_COMPILER=clang++)
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 fi
