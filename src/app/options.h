@@ -13,7 +13,7 @@ struct HostOptions {
   std::string script;    // --script FILE (headless)
   std::string port_log;  // --port-log FILE
   uint16_t lpt_base = 0x378;
-  std::string parport;   // --parport DEVICE (live: real port through ppdev)
+  std::string parport;  // --parport DEVICE (live: real port through ppdev)
 };
 
 // Parses argv; on a bad option returns nothing and writes the reason to `error`.

@@ -121,13 +121,13 @@ class Pc {
   uint16_t bios_data_word(uint16_t offset);
 
   // BIOS video, INT 10h.
-  void set_video_mode(uint8_t mode);                              // AH=00h: 03h or 12h
-  void vesa_set_mode(uint16_t mode);                              // AX=4F02h: 101h/103h/105h
-  void set_palette_register(uint8_t reg, uint8_t value);          // AX=1000h
+  void set_video_mode(uint8_t mode);                      // AH=00h: 03h or 12h
+  void vesa_set_mode(uint16_t mode);                      // AX=4F02h: 101h/103h/105h
+  void set_palette_register(uint8_t reg, uint8_t value);  // AX=1000h
   void set_dac_register(uint16_t index, uint8_t red, uint8_t green,
-                        uint8_t blue);                            // AX=1010h
-  void write_pixel(uint8_t colour, uint16_t x, uint16_t y);       // AH=0Ch, page 0
-  void set_cursor_position(uint8_t row, uint8_t col);             // AH=02h, 0-based
+                        uint8_t blue);                       // AX=1010h
+  void write_pixel(uint8_t colour, uint16_t x, uint16_t y);  // AH=0Ch, page 0
+  void set_cursor_position(uint8_t row, uint8_t col);        // AH=02h, 0-based
 
   // Text-mode library. Rows and columns are 1-based.
   void set_text_rows(int16_t rows);
@@ -156,7 +156,7 @@ class Pc {
   int16_t file_open(const char* name, const char* mode);
   // Reads up to size - 1 characters, stopping after a line end; false at end of file.
   bool file_read_line(int16_t handle, char* buffer, int size);
-  int file_read_byte(int16_t handle);  // 0..255, or -1 at end of file
+  int file_read_byte(int16_t handle);                      // 0..255, or -1 at end of file
   bool file_write_text(int16_t handle, const char* text);  // false on a write error
   bool file_write_byte(int16_t handle, uint8_t value);     // false on a write error
   bool file_eof(int16_t handle);
@@ -180,28 +180,27 @@ class Pc {
   // Ticks of counter 0 that were taken late or dropped by the catch-up bound.
   struct TickCounts {
     uint64_t delivered = 0;
-    uint64_t late = 0;        // taken more than one period after their deadline
-    uint64_t dropped = 0;     // skipped because the host fell too far behind
-    int64_t lateness_max = 0; // cycles
+    uint64_t late = 0;         // taken more than one period after their deadline
+    uint64_t dropped = 0;      // skipped because the host fell too far behind
+    int64_t lateness_max = 0;  // cycles
   };
   TickCounts tick_counts() const;
   // Called with the lateness (cycles) of every tick delivered, for measurements.
-  void set_tick_lateness_hook(void (*hook)(void* context, int64_t late_cycles),
-                              void* context);
+  void set_tick_lateness_hook(void (*hook)(void* context, int64_t late_cycles), void* context);
   // Lets time pass up to `cycles` as if the program sat polling an empty keyboard,
   // taking interrupts as they fall due (tests, benchmarks, measurement tools).
   void idle_until(int64_t cycles);
 
   // ---- Inspection, for hosts and tests -----------------------------------------
 
-  int64_t now() const;             // last time seen, timer input cycles
+  int64_t now() const;  // last time seen, timer input cycles
   bool interrupts_enabled() const;
   uint32_t counter0_divisor() const;  // 1..65536
   uint32_t counter2_divisor() const;
-  uint8_t lpt_data() const;            // the data latch
-  uint16_t video_mode() const;         // 03h, 12h, 101h, 103h, 105h
+  uint8_t lpt_data() const;     // the data latch
+  uint16_t video_mode() const;  // 03h, 12h, 101h, 103h, 105h
   bool graphics_mode() const;
-  int screen_width() const;            // pixels of the snapshot (text mode: 640 x 400)
+  int screen_width() const;  // pixels of the snapshot (text mode: 640 x 400)
   int screen_height() const;
   int char_cols() const;
   int char_rows() const;

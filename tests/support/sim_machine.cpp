@@ -1,10 +1,11 @@
 #include "sim_machine.h"
 
+#include <unistd.h>
+
 #include <atomic>
 #include <fstream>
 #include <iterator>
 #include <sstream>
-#include <unistd.h>
 
 namespace torvak::test {
 
