@@ -120,10 +120,10 @@ TEST_P(ReceiveRunTest, RemoteCqIsDrawnAsItsGlyphs) {
 
 INSTANTIATE_TEST_SUITE_P(EachDetectorAndScale, ReceiveRunTest,
                          ::testing::Combine(::testing::Values(0, 1), ::testing::Values(0, 1, 2)),
-                         [](const auto& info) {
-                           return std::string(std::get<0>(info.param) == 0 ? "OnOff"
-                                                                           : "PulseWidth") +
-                                  "Scale" + std::to_string(std::get<1>(info.param));
+                         [](const auto& run) {
+                           return std::string(std::get<0>(run.param) == 0 ? "OnOff"
+                                                                          : "PulseWidth") +
+                                  "Scale" + std::to_string(std::get<1>(run.param));
                          });
 
 }  // namespace
