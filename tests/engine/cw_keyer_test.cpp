@@ -121,6 +121,24 @@ TEST(CwKeyer, EmptyTextSetsTheRedrawFlagEveryTick) {
   EXPECT_EQ(rig.p.text.tx_len, 0);
 }
 
+// Clearing the buffer ends the text at its head and leaves the old characters behind the
+// terminator: neither transmitter may bring them back.
+TEST(TxHead, ClearedTextStaysEmpty) {
+  for (const int16_t mode : {int16_t{1}, int16_t{2}}) {
+    SCOPED_TRACE(mode);
+    EngineRig rig;
+    rig.start();
+    rig.set_text("TE");
+    rig.p.text.tx_text[0] = '\0';
+    rig.p.text.tx_len = 0;
+    const Mark origin = rig.switch_mode(mode);
+    rig.run_ticks(400);
+    for (const TickWrite& w : rig.data_writes(origin)) EXPECT_EQ(w.value, lpt_standby_byte);
+    EXPECT_STREQ(rig.p.text.tx_text, "");
+    EXPECT_EQ(rig.p.stats.hell_chars_sent + rig.p.stats.cw_chars_sent, 0u);
+  }
+}
+
 TEST(CwKeyer, SpeedChangeTakesEffectAtTheNextElement) {
   EngineRig rig;
   rig.start();
