@@ -58,7 +58,11 @@ int16_t sample_pulse_width(Program& p) {
     // A count above the start means the counter reloaded: the tick period is over. A
     // deadline of 0 or 1 (a late tick) is never undercut, since counter 0 never reads 0,
     // and without this a converter that keeps bit 5 high would hold the handler forever.
-    if (pw.ad_end_count > pw.ad_start_count) break;
+    // It reads as a time-out, never as a negative sample.
+    if (pw.ad_end_count > pw.ad_start_count) {
+      pw.ad_end_count = pw.ad_deadline;
+      break;
+    }
     if ((pc.inw(p.shell.lpt_status_port) & kDetectorBit) == 0) break;  // pulse over
   }
 

@@ -129,13 +129,13 @@ TEST(PulseWidth, StuckConverterOnALateTickEndsAtTheReload) {
     // The start latch comes six cycles on, after D7 has been taken low.
     rig.m.pc.idle_until(rig.log.tick_cycles.back() + 2434 - start_count - 6);
     const int64_t began = rig.m.pc.now();
-    sample_pulse_width(rig.p);
+    const int16_t sample = sample_pulse_width(rig.p);
     const PulseWidth measured = rig.p.pulse;  // before the pending tick measures again
     const int64_t took = rig.m.pc.now() - began;
     rig.m.pc.sti();
     EXPECT_EQ(measured.ad_deadline, deadline);
-    EXPECT_GT(measured.ad_end_count, measured.ad_start_count);
-    EXPECT_LT(took, start_count + 50);  // ended at the reload
+    EXPECT_LT(took, start_count + 50);                  // ended at the reload
+    EXPECT_EQ(sample, rig.p.settings.ad_offset + 255);  // a time-out: full level
   }
 }
 
