@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include "shell/program.h"
 
@@ -136,7 +137,10 @@ float decimal_float(const char* text) {
   char number[kLineChars + 1] = {};
   std::memcpy(number, text,
               std::min<std::size_t>(static_cast<std::size_t>(end - text), sizeof number - 1));
-  return static_cast<float>(std::strtod(number, nullptr));
+  // Held to the float range first: converting a larger double to float is undefined.
+  const double value = std::strtod(number, nullptr);
+  constexpr double kLargest = std::numeric_limits<float>::max();
+  return static_cast<float>(std::clamp(value, -kLargest, kLargest));
 }
 
 void limit_settings(Settings& s) {

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -165,6 +166,9 @@ TEST(SettingsFileTest, FloatsReadDecimalNumbers) {
   EXPECT_EQ(decimal_float(" inf"), 0.0f);
   EXPECT_EQ(decimal_float(" nan"), 0.0f);
   EXPECT_EQ(decimal_float(" ."), 0.0f);
+  // Beyond the float range: the largest float, never an undefined conversion.
+  EXPECT_EQ(decimal_float(" 1e39"), std::numeric_limits<float>::max());
+  EXPECT_EQ(decimal_float(" -1e400"), -std::numeric_limits<float>::max());
 }
 
 TEST(SettingsFileTest, ShortFileSetsOnlyItsLines) {
