@@ -1,6 +1,7 @@
 #include "engine/tick_timer.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "engine/cw_keyer.h"
 #include "engine/hell_tx.h"
@@ -31,7 +32,12 @@ TickDivisor tick_divisor(float tick_ms) {
   const double high = std::floor(static_cast<double>(x_high));
   const float x_low = static_cast<float>(x - 256.0 * high);
   const double low = std::floor(static_cast<double>(x_low));
-  return TickDivisor{static_cast<uint8_t>(high), static_cast<uint8_t>(low)};
+  // Just below a multiple of 256 counts the 32-bit quotient rounds up to the next
+  // whole number and the low part comes out as -1: carry it back, so the divisor
+  // stays floor(x) instead of gaining 256 counts.
+  const int32_t divisor = static_cast<int32_t>(high) * 256 + static_cast<int32_t>(low);
+  return TickDivisor{static_cast<uint8_t>((divisor >> 8) & 0xFF),
+                     static_cast<uint8_t>(divisor & 0xFF)};
 }
 
 void install_tick_timer(Program& p) {

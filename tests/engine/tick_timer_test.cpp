@@ -37,10 +37,28 @@ TEST(TickTimer, ProgramsCounter0ForEachResolution) {
 }
 
 TEST(TickTimer, DivisorTakesTheFloorOfThePeriodInCounts) {
-  // 2.04075 ms is 2434.98 counts: floor, split into bytes.
-  const TickDivisor d = tick_divisor(8.163f / 4.0f);
-  EXPECT_EQ(d.high, 9);
-  EXPECT_EQ(d.low, 130);
+  struct Case {
+    float symbolrate_ms;
+    int16_t resolution;
+    uint32_t divisor;
+  };
+  const Case cases[] = {
+      {8.163f, 2, 2434},     // 2434.98 counts
+      {7.723883f, 2, 2303},  // 2303.9999 counts: just below 9 x 256
+      {7.723883f, 1, 4607},  // 4607.9998 counts: just below 18 x 256
+      {9.869407f, 1, 5887},  // 5887.99999 counts: just below 23 x 256
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.symbolrate_ms << " ms, resolution " << c.resolution);
+    EngineRig rig;
+    rig.p.settings.symbolrate_ms = c.symbolrate_ms;
+    rig.start(c.resolution);
+    const std::vector<PortWrite> counter = rig.m.ports.to_port(0x40);
+    ASSERT_EQ(counter.size(), 2u);
+    EXPECT_EQ(counter[0].value, c.divisor & 0xFF);
+    EXPECT_EQ(counter[1].value, c.divisor >> 8);
+    EXPECT_EQ(rig.m.pc.counter0_divisor(), c.divisor);
+  }
 }
 
 TEST(TickTimer, TicksArriveAtTheProgrammedPeriod) {
