@@ -69,6 +69,9 @@ void switch_to_transmit(Program& p) {
   }
 
   pc.cli();
+  // The old transmitter went on keying during the wait; an idle CW keyer would
+  // otherwise hold a carrier it did not key for as long as the text stays empty.
+  if (tx.key_down == 1) set_line_state(p, LINE_TX_STANDBY);
   tx.glyph_pos = 0;
   tx.symbol_tick = p.timing.ticks_per_symbol;
   tx.column_digits_left = 14;

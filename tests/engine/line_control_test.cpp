@@ -122,6 +122,29 @@ TEST(SwitchToTransmit, ResetsTheTransmitStateButNotTheText) {
   EXPECT_EQ(rig.p.stats.hell_chars_sent, 5u);
 }
 
+// The old transmitter keys on through the wait; whatever state it leaves, the new one
+// starts from standby and an idle keyer never holds the carrier.
+TEST(SwitchToTransmit, FromHellInTheMiddleOfAGlyphToAnIdleKeyer) {
+  int left_keyed = 0;
+  for (int64_t into_glyph = 0; into_glyph < 4 * 35; into_glyph += 3) {
+    SCOPED_TRACE(into_glyph);
+    EngineRig rig;
+    rig.start();
+    rig.set_text("E");
+    rig.switch_mode(1);
+    rig.run_ticks(4 * 7 + into_glyph);
+    ASSERT_EQ(rig.p.tx.cur_symbol, 'E');
+    const Mark started = rig.switch_mode(2);
+    // The line as the CW keyer finds it on its first tick.
+    left_keyed += rig.m.pc.lpt_data() == lpt_carrier_byte;
+    rig.run_ticks(200);
+    EXPECT_EQ(rig.p.tx.key_down, 0);
+    EXPECT_EQ(rig.m.pc.lpt_data(), lpt_standby_byte);
+    for (const TickWrite& w : rig.data_writes(started)) EXPECT_EQ(w.value, lpt_standby_byte);
+  }
+  EXPECT_EQ(left_keyed, 0);
+}
+
 TEST(Tune, LengthByResolution) {
   const std::pair<int16_t, int16_t> cases[] = {{1, 246}, {2, 491}, {3, 736}, {4, 981}};
   for (const auto& [resolution, ticks] : cases) {
