@@ -36,7 +36,13 @@ void end_column(Program& p) {
   Raster& r = p.raster;
   r.column_countdown = u16(p.timing.samples_per_column);
 
-  if (r.pending_width_change != 0 && r.upper_x < r.width_change_limit) apply_width_change(p);
+  // A widening also needs room for ten of the wider columns: placed anew closer to
+  // the edge, both look-aheads would overshoot the new column limit and turn the
+  // corner early, leaving the lower copy out of step with the upper one for good.
+  const int wider = r.pending_width_change > 0 ? 10 * r.pending_width_change : 0;
+  if (r.pending_width_change != 0 && r.upper_x + wider < r.width_change_limit) {
+    apply_width_change(p);
+  }
   const uint16_t w = u16(p.timing.column_width);
 
   r.upper_next_x = u16(r.upper_next_x + w);

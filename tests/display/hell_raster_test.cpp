@@ -343,6 +343,31 @@ TEST(HellRaster, NarrowingFromAWideningWaitsForTheNextLine) {
   }
 }
 
+// A widening asked for a few columns below the limit would place the look-aheads
+// beyond the new column limit at once: both would turn the corner early, and on every
+// line after it the lower copy would sit under the upper one instead of one column
+// right. It waits for the next line instead.
+TEST(HellRaster, WideningJustBelowTheLimitKeepsTheLowerCopyOneColumnRight) {
+  for (int at : {625, 628}) {
+    SCOPED_TRACE(at);
+    DisplayStation m({.videomode = 1});
+    const Tags tags(m);
+    m.feed_columns(tags.levels(m, 0, at - 1));  // the next column is at x = at
+    ASSERT_EQ(m.program.raster.upper_x, at);
+    press_f9(m, +1);
+    m.feed_columns(tags.levels(m, at - 1, at + 400));
+    EXPECT_EQ(m.program.timing.column_width, 2);
+    const Raster& r = m.program.raster;
+    EXPECT_EQ(r.lower_x, r.upper_x + 2);
+    // On the next line, the lower copy shows the column before the upper copy's.
+    for (int x = 12; x <= 636; ++x) {
+      const int upper = m.pc.pixel(x, 58) - tags.low;
+      const int lower = m.pc.pixel(x, 86) - tags.low;
+      ASSERT_EQ((upper - lower + tags.count) % tags.count, 1) << "x " << x;
+    }
+  }
+}
+
 TEST(HellRaster, ScaleOutsideTheThreeTablesDrawsWithTheFirst) {
   DisplayStation m({.videomode = 1});
   m.program.settings.det_scale = 7;
