@@ -26,7 +26,11 @@ std::unique_ptr<PpdevPort> PpdevPort::open(const std::string& device, std::strin
     ::close(fd);
     return nullptr;
   }
-  return std::unique_ptr<PpdevPort>(new PpdevPort(fd));
+  // Whatever the port held before (another program, the power-on state) may key a
+  // transmitter: the line stays in receive until the program sets it.
+  std::unique_ptr<PpdevPort> port(new PpdevPort(fd));
+  port->force_receive();
+  return port;
 }
 
 PpdevPort::~PpdevPort() {

@@ -12,8 +12,9 @@ namespace torvak {
 
 class PpdevPort final : public LptDevice {
  public:
-  // Opens and claims `device` (e.g. /dev/parport0); nothing, with a message naming
-  // the device and the reason in `error`, when that fails.
+  // Opens and claims `device` (e.g. /dev/parport0) and puts the line in receive
+  // (F9h); nothing, with a message naming the device and the reason in `error`,
+  // when that fails.
   static std::unique_ptr<PpdevPort> open(const std::string& device, std::string& error);
   // Leaves the line in receive (data byte F9h) and releases the port.
   ~PpdevPort() override;
