@@ -30,6 +30,7 @@ void cw_step(Program& p) {
     tx.cur_symbol = p.morse.entry[static_cast<uint8_t>(p.text.tx_text[0])];
     if (tx.cur_symbol != 0) {
       ++p.stats.cw_chars_sent;
+      tx.cw_head_held = 1;
     } else {
       remove_tx_head(p);  // no Morse code: dropped unsent
     }
@@ -58,7 +59,12 @@ void cw_step(Program& p) {
   } else {
     tx.cur_symbol = 0;
     tx.cw_element_ticks = static_cast<uint16_t>(timing.cw_gap_ticks);
-    remove_tx_head(p);
+    if (tx.cw_head_held != 0) {
+      remove_tx_head(p);
+    } else {
+      p.text.tx_text_dirty = 1;
+    }
+    tx.cw_head_held = 0;
   }
 }
 

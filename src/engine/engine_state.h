@@ -38,6 +38,9 @@ struct TxState {
   int16_t key_down = 0;
   int16_t tune_ticks = 0;
   uint16_t cw_element_ticks = 0;
+  // 1 while the Morse character in progress is still the head of the text; the editor
+  // clears it when it removes that character, so its end removes nothing typed since.
+  int16_t cw_head_held = 0;
 };
 
 struct TickTimer {

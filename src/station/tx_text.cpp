@@ -55,6 +55,7 @@ void clear_tx_text(Program& p) {
   p.pc.cli();
   p.text.tx_text[0] = '\0';
   p.text.tx_len = 0;
+  p.tx.cw_head_held = 0;
   p.pc.sti();
   print_at(p, p.layout.text_row, 8, p.shell.blank_line);
   p.text.tx_text_dirty = 1;
@@ -96,6 +97,7 @@ void edit_tx_text(Program& p) {
       p.pc.cli();
       --t.tx_len;
       t.tx_text[t.tx_len] = '\0';
+      if (t.tx_len == 0) p.tx.cw_head_held = 0;
       p.pc.sti();
       t.tx_text_dirty = 1;
     }

@@ -91,6 +91,39 @@ TEST_F(StationRunTest, F3SendsTheLetterInMorse) {
   EXPECT_EQ(p.stats.cw_chars_sent, 1u);
 }
 
+// The Morse character being sent is finished after HOME, or a Backspace, has removed it
+// from the text, and the character typed next is sent whole: carrier runs after the
+// switch, in ticks, are M's two dashes and then T's dash.
+class MorseRemovalTest : public test::ProgramRun,
+                         public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(MorseRemovalTest, TextTypedAfterTheCharacterInProgressIsRemovedIsSentWhole) {
+  settings({{13, "0"}});
+  start_station(1.5);
+  type_text(m, 2.0, "M");
+  press(m, 2.2, "F3");
+  press(m, 2.45, GetParam());  // inside the first dash of M
+  type_text(m, 2.5, "T");
+  finish(4.5);
+
+  std::vector<int64_t> carriers;
+  int64_t on = -1;
+  for (const PortWrite& w : m.ports.to_port(0x378)) {
+    if (w.cycles < seconds(2.2)) continue;
+    if (w.value == 0xF6 && on < 0) on = w.cycles;
+    if (w.value != 0xF6 && on >= 0) {
+      carriers.push_back((w.cycles - on + kTick / 2) / kTick);
+      on = -1;
+    }
+  }
+  EXPECT_EQ(carriers, (std::vector<int64_t>{109, 109, 109}));
+  EXPECT_EQ(p.stats.cw_chars_sent, 2u);
+  EXPECT_EQ(p.text.tx_len, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(HomeAndBackspace, MorseRemovalTest,
+                         ::testing::Values("HOME", "BACKSPACE"));
+
 TEST_F(StationRunTest, TextWaitsForTheNextRunAndHoldsSixtyEightCharacters) {
   const std::string seventy = "THE QUICK BROWN FOX JUMPS OVER THE LAZY DOG 0123456789 THE END !?";
   ASSERT_EQ(seventy.size(), 65u);
