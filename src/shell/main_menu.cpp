@@ -38,10 +38,7 @@ double clock_seconds(Program& p) {
 // have, when the host stopped the program in the middle of them.
 void leave_after_quit(Program& p) {
   if (p.station.station_running) leave_station(p);
-  if (p.replay.replay_file >= 0) {
-    p.pc.file_close(p.replay.replay_file);
-    p.replay.replay_file = -1;
-  }
+  close_replay(p);
 }
 
 }  // namespace

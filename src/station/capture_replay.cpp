@@ -23,12 +23,6 @@ void rewind_replay(Program& p) {
   r.replay_countdown = kCountEvery;
 }
 
-void close_replay(Program& p) {
-  if (p.replay.replay_file < 0) return;
-  p.pc.file_close(p.replay.replay_file);
-  p.replay.replay_file = -1;
-}
-
 }  // namespace
 
 void toggle_capture(Program& p) {
@@ -100,6 +94,12 @@ void skip_replay(Program& p, int32_t count) {
     ++r.replay_pos;
     if (--r.replay_countdown == 0) r.replay_countdown = kCountEvery;
   }
+}
+
+void close_replay(Program& p) {
+  if (p.replay.replay_file < 0) return;
+  p.pc.file_close(p.replay.replay_file);
+  p.replay.replay_file = -1;
 }
 
 void replay_menu(Program& p) {

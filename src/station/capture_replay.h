@@ -13,6 +13,7 @@ void close_capture(Program& p);
 // False when there is no sample this time.
 bool next_replay_sample(Program& p, int16_t& sample);
 void skip_replay(Program& p, int32_t count);
+void close_replay(Program& p);
 void replay_menu(Program& p);
 
 }  // namespace torvak
