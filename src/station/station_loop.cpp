@@ -36,7 +36,6 @@ constexpr int16_t KEY_UP = 200;
 constexpr int16_t KEY_PGUP = 201;
 constexpr int16_t KEY_DOWN = 208;
 constexpr int16_t KEY_PGDN = 209;
-constexpr int16_t KEY_ALT_1 = 248;
 constexpr int16_t KEY_ALT_0 = 257;
 
 int16_t toggled(int16_t flag) { return flag == 0 ? 1 : 0; }

@@ -12,7 +12,6 @@ namespace {
 
 constexpr int16_t kTxCapacity = 68;  // one less than the array: the terminator needs a slot
 constexpr int16_t KEY_DEL = 211;
-constexpr int16_t KEY_ALT_1 = 248;
 constexpr int16_t KEY_ALT_9 = 256;
 
 // Alt+A/U/O and the upper-case umlauts as typed become the lower-case umlauts, which the
