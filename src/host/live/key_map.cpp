@@ -8,11 +8,6 @@ namespace {
 
 constexpr KeyStroke extended(uint8_t scan_code) { return KeyStroke{0, scan_code}; }
 
-// Scan codes of A..Z (Alt+letter reports the letter's scan code).
-constexpr uint8_t kLetterScan[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
-                                     0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13,
-                                     0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
-
 // F1..F10: plain 3Bh.., Shift 54h.., Ctrl 5Eh.., Alt 68h..; F11/F12 from 85h on.
 std::optional<KeyStroke> function_key(int index, uint16_t mod) {
   if (index >= 10) {
@@ -134,12 +129,14 @@ std::optional<KeyStroke> bios_key(SDL_Scancode scancode, SDL_Keycode keycode, ui
 
   // Alt combinations are Left Alt's; Right Alt is AltGr and types text.
   if (mod & KMOD_LALT) {
-    if (keycode >= SDLK_a && keycode <= SDLK_z) return extended(kLetterScan[keycode - SDLK_a]);
+    if (keycode >= SDLK_a && keycode <= SDLK_z) {
+      return alt_key(static_cast<char>('A' + (keycode - SDLK_a)));
+    }
     // The digit row by position: layouts that need Shift for digits still give Alt+1.
     if (scancode >= SDL_SCANCODE_1 && scancode <= SDL_SCANCODE_9) {
-      return extended(static_cast<uint8_t>(0x78 + (scancode - SDL_SCANCODE_1)));
+      return alt_key(static_cast<char>('1' + (scancode - SDL_SCANCODE_1)));
     }
-    if (scancode == SDL_SCANCODE_0) return extended(0x81);
+    if (scancode == SDL_SCANCODE_0) return alt_key('0');
   }
   return std::nullopt;
 }

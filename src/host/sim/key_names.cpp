@@ -149,19 +149,20 @@ std::optional<KeyStroke> key_by_name(std::string_view name) {
     if (key[1] == '0' || n < 1 || n > 10) return std::nullopt;  // F11, F12 are named above
     return KeyStroke{0, static_cast<uint8_t>(0x3B + n - 1)};
   }
-  if (key.size() == 5 && key.compare(0, 4, "ALT+") == 0) {
-    const char c = key[4];
-    if (c >= 'A' && c <= 'Z') return KeyStroke{0, letter_scan(c)};
-    if (c == '0') return KeyStroke{0, 0x81};
-    if (c >= '1' && c <= '9') return KeyStroke{0, static_cast<uint8_t>(0x78 + (c - '1'))};
-    return std::nullopt;
-  }
+  if (key.size() == 5 && key.compare(0, 4, "ALT+") == 0) return alt_key(key[4]);
   // One character given in UTF-8 that code page 437 has (e.g. "é").
   size_t pos = 0;
   const std::optional<char32_t> cp = next_code_point(name, pos);
   if (cp && pos == name.size()) {
     if (const std::optional<uint8_t> code = cp437_for(*cp)) return stroke_for(*code);
   }
+  return std::nullopt;
+}
+
+std::optional<KeyStroke> alt_key(char c) {
+  if (c >= 'A' && c <= 'Z') return KeyStroke{0, letter_scan(c)};
+  if (c == '0') return KeyStroke{0, 0x81};
+  if (c >= '1' && c <= '9') return KeyStroke{0, static_cast<uint8_t>(0x78 + (c - '1'))};
   return std::nullopt;
 }
 

@@ -20,6 +20,10 @@ struct KeyStroke {
 // ALT+BACKSPACE. Nothing for an unknown name.
 std::optional<KeyStroke> key_by_name(std::string_view name);
 
+// The extended key that Alt gives with the letter A..Z or the digit 0..9 (upper-case
+// letters); nothing for any other character.
+std::optional<KeyStroke> alt_key(char c);
+
 // UTF-8 text in code page 437 (a character that code page 437 lacks is skipped; so are
 // control characters).
 std::string utf8_to_cp437(std::string_view utf8);
