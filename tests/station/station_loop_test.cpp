@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/tick_timer.h"
 #include "station/capture_replay.h"
 #include "station/key_script.h"
 #include "tables/glyph_table.h"
