@@ -82,10 +82,13 @@ int64_t LiveHost::service(Pc& pc) {
 
   if (frames_ == nullptr) return std::numeric_limits<int64_t>::max();
   // A program that never idles long enough still gets a frame now and then: in room
-  // before the next tick, or else just after a tick, when the most time is left.
+  // before the next tick, or else just after a tick, when the most time is left; never
+  // while interrupts are off, which is where the tick handler itself runs.
   const int64_t now = clock_.now();
   if (now >= next_frame_ + kFrameOverdue) {
-    if (next_tick_ - now > frame_cost_ + kFrameRoom || (after_tick_ != 0 && now >= after_tick_)) {
+    const bool room =
+        next_tick_ - now > frame_cost_ + kFrameRoom || (after_tick_ != 0 && now >= after_tick_);
+    if (room && pc.interrupts_enabled()) {
       after_tick_ = 0;
       take_frame(pc, now);
     } else {
