@@ -368,6 +368,87 @@ TEST(HellRaster, WideningJustBelowTheLimitKeepsTheLowerCopyOneColumnRight) {
   }
 }
 
+// The larger modes and the ends of the row_space range: every line, the return to the
+// top and the first columns of the top line's second pass.
+TEST(HellRaster, EveryModeThroughTheReturnToTheTop) {
+  constexpr DisplayOptions kCases[] = {
+      {.videomode = 2, .resolution = 1, .extra_res = 0, .row_space = 0},
+      {.videomode = 2, .resolution = 4, .extra_res = 1, .row_space = 9},
+      {.videomode = 3, .resolution = 2, .extra_res = 0, .row_space = 1},
+      {.videomode = 3, .resolution = 3, .extra_res = 1, .row_space = 0},
+      {.videomode = 0, .resolution = 4, .extra_res = 0, .row_space = 9},
+      {.videomode = 1, .resolution = 1, .extra_res = 1, .row_space = 9},
+  };
+  for (const DisplayOptions& c : kCases) {
+    SCOPED_TRACE(testing::Message()
+                 << c.videomode << " " << c.resolution << " " << c.extra_res << " " << c.row_space);
+    DisplayStation m(c);
+    const Tags tags(m);
+    const ExpectedRaster e(m, 0);
+    const long columns = e.positions + (e.positions - 5) * e.lines + 7;
+    m.feed_columns(tags.levels(m, 0, columns));
+    expect_screen(m, tags, columns);
+  }
+}
+
+// F9 at any column, near the edges, across returns to the top: after every column end
+// the lower copy is one column right of the upper one on the line below it, or has just
+// gone on to the next line at x = 1 + 5w while the upper one draws its last column; and
+// nothing is drawn in pixel row 0, columns 0 and raster_right, or below raster_bottom.
+TEST(HellRaster, WidthChangesAnywhereKeepTheCopiesInStep) {
+  constexpr DisplayOptions kCases[] = {
+      {.videomode = 0, .resolution = 2, .extra_res = 0, .row_space = 1},
+      {.videomode = 0, .resolution = 1, .extra_res = 1, .row_space = 0},
+      {.videomode = 2, .resolution = 4, .extra_res = 0, .row_space = 9},
+      {.videomode = 3, .resolution = 3, .extra_res = 1, .row_space = 1},
+  };
+  for (const DisplayOptions& c : kCases) {
+    SCOPED_TRACE(testing::Message()
+                 << c.videomode << " " << c.resolution << " " << c.extra_res << " " << c.row_space);
+    DisplayStation m(c);
+    const Raster& r = m.program.raster;
+    // The frame below the raster is drawn already: all outside the raster stays as it is.
+    const int right = m.program.layout.raster_right;
+    const int bottom = m.program.layout.raster_bottom;
+    std::vector<uint8_t> before;
+    for (int y = 0; y < m.pc.screen_height(); ++y) {
+      for (int x = 0; x < m.pc.screen_width(); ++x) before.push_back(m.pc.pixel(x, y));
+    }
+    const int spc = m.samples_per_column();
+    uint32_t seed = 12345;  // F9 at pseudo-random columns, the same every run
+    int faults = 0;
+    for (long column = 0; column < 6000 && faults < 5; ++column) {
+      seed = seed * 1103515245u + 12345u;
+      if (r.pending_width_change == 0 && (seed >> 16) % 40 == 0) {
+        press_f9(m, m.program.settings.extra_res != 0 ? -1 : +1);
+      }
+      m.feed_columns({static_cast<int>(column % 200)});
+      const int w = m.program.timing.column_width;
+      const bool in_step = r.lower_base == r.upper_base + spc
+                               ? r.lower_x == r.upper_x + w
+                               : r.lower_x == 1 + 5 * w && r.upper_x + w > r.column_x_limit;
+      const bool ahead =
+          (r.upper_next_base != r.upper_base || r.upper_next_x == r.upper_x + 5 * w) &&
+          (r.lower_next_base != r.lower_base || r.lower_next_x == r.lower_x + 5 * w);
+      if (!in_step || !ahead) {
+        ++faults;
+        ADD_FAILURE() << "column " << column << ", width " << w << ": upper " << r.upper_x << ","
+                      << r.upper_base << " ahead " << r.upper_next_x << "," << r.upper_next_base
+                      << ", lower " << r.lower_x << "," << r.lower_base << " ahead "
+                      << r.lower_next_x << "," << r.lower_next_base;
+      }
+    }
+    int outside = 0;
+    for (int y = 0; y < m.pc.screen_height(); ++y) {
+      for (int x = 0; x < m.pc.screen_width(); ++x) {
+        if (x != 0 && x < right && y != 0 && y <= bottom) continue;
+        if (m.pc.pixel(x, y) != before[static_cast<size_t>(y * m.pc.screen_width() + x)]) ++outside;
+      }
+    }
+    EXPECT_EQ(outside, 0);
+  }
+}
+
 TEST(HellRaster, ScaleOutsideTheThreeTablesDrawsWithTheFirst) {
   DisplayStation m({.videomode = 1});
   m.program.settings.det_scale = 7;

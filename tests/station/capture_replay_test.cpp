@@ -169,5 +169,34 @@ TEST_F(ReplayTest, AFileThatCannotBeReopenedEndsTheReplay) {
   EXPECT_EQ(p.replay.replay_pos, 0u);
 }
 
+// Skips that end at, just before or just past the last byte, or start with the end met.
+TEST_F(ReplayTest, SkipsToTheEndAndBeyond) {
+  struct Case {
+    int played;  // samples taken before the skip (1001: the end met)
+    int32_t count;
+    uint32_t pos;    // replay_pos after the skip
+    int countdown;   // replay_countdown after it
+    int idle_ticks;  // ticks that hand over nothing before the next byte
+    int next_byte;   // index of that byte
+  };
+  const Case cases[] = {
+      {0, 999, 999, 1, 0, 999},    {0, 1000, 1000, 200, 2, 0}, {0, 1001, 1000, 200, 1, 0},
+      {300, 700, 1000, 200, 2, 0}, {1001, 1000, 0, 200, 0, 0}, {1001, 1, 0, 200, 0, 0},
+  };
+  const std::string bytes = ramp(1000);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.played << " " << c.count);
+    open_replay("RX.HRX", bytes);
+    int16_t s = 0;
+    for (int i = 0; i < c.played; ++i) next(s);
+    skip_replay(p, c.count);
+    EXPECT_EQ(p.replay.replay_pos, c.pos);
+    EXPECT_EQ(p.replay.replay_countdown, c.countdown);
+    for (int i = 0; i < c.idle_ticks; ++i) EXPECT_FALSE(next(s)) << i;
+    ASSERT_TRUE(next(s));
+    EXPECT_EQ(s, static_cast<unsigned char>(bytes[static_cast<size_t>(c.next_byte)]));
+    m.pc.file_close(p.replay.replay_file);
+  }
+}
 }  // namespace
 }  // namespace torvak
