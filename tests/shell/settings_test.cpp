@@ -205,6 +205,29 @@ TEST(SettingsFileTest, LongLineIsReadInPiecesThatCountAsLines) {
   EXPECT_EQ(s.extra_res, 2);       // from the line of F8
 }
 
+TEST(SettingsFileTest, FortyEightCharactersAreTheLongestWholeLine) {
+  struct Case {
+    std::size_t length;  // of line 1 before its line end
+    int16_t resolution;
+    int16_t row_space;
+  };
+  // At 49 the line end is a line of its own and every later setting moves down one:
+  // the resolution reads the 8 of the symbol rate line (limited to 4).
+  const Case cases[] = {{48, 3, 5}, {49, 4, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.length);
+    std::string first = "Videomode    (0-3):  1";
+    first.resize(c.length, ' ');
+    const Settings s = load(settings_file(4, {{1, first + "\r\n"},
+                                              {2, "Symbolrate 8.163ms:  8.163 \r\n"},
+                                              {3, "Resolution   (1-4):  3 \r\n"},
+                                              {4, "Row Space    (0-9):  5 \r\n"}}));
+    EXPECT_EQ(s.videomode, 1);
+    EXPECT_EQ(s.resolution, c.resolution);
+    EXPECT_EQ(s.row_space, c.row_space);
+  }
+}
+
 TEST(SettingsFileTest, ExplanationLinesAreRewritten) {
   SimMachine m;
   m.dir.write("Torvak.ini", settings_file(18) + "my own notes\r\n");
