@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine_rig.h"
+#include "shell/settings.h"
 
 namespace torvak::test {
 namespace {
@@ -157,6 +158,41 @@ TEST(Tune, LengthByResolution) {
   }
 }
 
+// The shortest and the longest tick that loading lets through, at both ends of the
+// resolutions: counter 0, the 100 ms wait and the one-second tune still fit their words.
+TEST(Tune, WaitAndTuneAtTheTickLimitsOfTheSettings) {
+  struct Case {
+    float symbolrate_ms;  // before loading limits it
+    int16_t resolution;
+    uint32_t divisor;
+    int64_t wait;
+    int16_t tune;
+  };
+  const Case cases[] = {
+      {0.0f, 1, 36, 3267, 32680},
+      {0.0f, 4, 36, 3267, 32680},
+      {1e30f, 1, 65505, 1, 19},
+      {1e30f, 4, 65505, 1, 19},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.symbolrate_ms << " ms, resolution " << c.resolution);
+    EngineRig rig;
+    rig.p.settings.symbolrate_ms = c.symbolrate_ms;
+    rig.p.settings.resolution = c.resolution;
+    limit_settings(rig.p.settings);
+    rig.start(c.resolution);
+    EXPECT_EQ(rig.m.pc.counter0_divisor(), c.divisor);
+    const Mark origin = rig.mark();
+    EXPECT_EQ(rig.switch_mode(1).tick - origin.tick, c.wait);
+    const Mark tuned = rig.mark();
+    start_tune(rig.p);
+    EXPECT_EQ(rig.p.tx.tune_ticks, c.tune);
+    rig.run_ticks(c.tune);
+    const std::vector<TickWrite> expected = {{0, lpt_carrier_byte}, {c.tune, lpt_standby_byte}};
+    EXPECT_EQ(rig.data_writes(tuned), expected);
+  }
+}
+
 TEST(Tune, CarrierUntilTheCountdownEndsThenTheTransmitterGoesOn) {
   EngineRig rig;
   rig.start();
@@ -208,6 +244,24 @@ TEST(Tune, OnlyBetweenCharactersOfATransmitMode) {
   EXPECT_EQ(rig.p.tx.tune_ticks, 0);
 }
 
+// The new mode's transmitter waits for the tune that the switch cut short: the carrier
+// goes off at once, the countdown runs on through the wait and ends in standby.
+TEST(Tune, SwitchToTransmitEndsTheCarrierButNotTheCountdown) {
+  EngineRig rig;
+  rig.start();
+  rig.switch_mode(1);
+  rig.run_ticks(3);
+  start_tune(rig.p);
+  rig.run_ticks(10);
+  rig.set_text("T");
+  const Mark origin = rig.mark();
+  rig.switch_mode(2);
+  rig.run_ticks(500);
+  const std::vector<TickWrite> expected = {
+      {0, lpt_standby_byte}, {481, lpt_standby_byte}, {482, lpt_carrier_byte}};
+  EXPECT_EQ(rig.data_writes(origin), expected);
+}
+
 TEST(Tune, ReceiveEndsItAtOnce) {
   EngineRig rig;
   rig.start();
@@ -222,6 +276,15 @@ TEST(Tune, ReceiveEndsItAtOnce) {
   const std::vector<TickWrite> w = rig.data_writes(origin);
   ASSERT_EQ(w.size(), 1u);
   EXPECT_EQ(w[0], (TickWrite{0, lpt_rx_byte}));
+}
+
+// The speaker gate, as (tick, gate bits) of each port 61h write.
+std::vector<std::pair<int64_t, uint8_t>> speaker_writes(const EngineRig& rig, Mark origin) {
+  std::vector<std::pair<int64_t, uint8_t>> out;
+  for (const PortWrite& w : rig.m.ports.to_port(0x61)) {
+    if (w.cycles > origin.cycles) out.emplace_back(rig.tick_of(w.cycles, origin.tick), w.value & 3);
+  }
+  return out;
 }
 
 TEST(SideTone, KeysWithTheCarrier) {
@@ -240,6 +303,31 @@ TEST(SideTone, KeysWithTheCarrier) {
   ASSERT_EQ(speaker.size(), 2u);
   EXPECT_EQ(speaker[0], (std::pair<int64_t, uint8_t>{1, 3}));
   EXPECT_EQ(speaker[1], (std::pair<int64_t, uint8_t>{38, 0}));
+}
+
+// F6 changes no port: a dash keeps the gate as it found it, the next keying change obeys.
+TEST(SideTone, ToggledDuringACarrierTakesEffectAtTheNextChange) {
+  struct Case {
+    int16_t tone_before;
+    std::vector<std::pair<int64_t, uint8_t>> gate;
+  };
+  // "TT": dashes on ticks 1 to 109 and 220 to 328; F6 on tick 20.
+  const Case cases[] = {
+      {1, {{1, 3}, {110, 0}, {329, 0}}},
+      {0, {{110, 0}, {220, 3}, {329, 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tone_before);
+    EngineRig rig;
+    rig.p.settings.tone_on = c.tone_before;
+    rig.start();
+    rig.set_text("TT");
+    const Mark origin = rig.switch_mode(2);
+    rig.run_ticks(20);
+    rig.p.settings.tone_on = static_cast<int16_t>(1 - c.tone_before);
+    rig.run_ticks(330);
+    EXPECT_EQ(speaker_writes(rig, origin), c.gate);
+  }
 }
 
 }  // namespace
