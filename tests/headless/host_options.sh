@@ -32,6 +32,10 @@ grep -q "line 4" err.txt || fail "the error does not name line 4: $(cat err.txt)
 [ ! -e early.txt ] && [ ! -e Torvak.ini ] || fail "the broken script ran"
 
 [ "$(status_of "$torvak" --headless --script missing.txt)" -ne 0 ] || fail "missing script"
+# A directory given as the script is an unreadable script, not a crash.
+mkdir adir
+[ "$(status_of "$torvak" --headless --script adir)" -eq 1 ] || fail "a directory as the script"
+grep -q "cannot read the script adir" err.txt || fail "no message for a directory: $(cat err.txt)"
 
 # The port address the BIOS reports, and a script that ends while the menu waits: the
 # program leaves the clean way (settings written) and the run ends with status 0.
