@@ -3,6 +3,7 @@
 #include <png.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace torvak {
@@ -26,9 +27,18 @@ bool write_png(const std::string& path, int width, int height, const std::vector
   image.width = static_cast<png_uint_32>(width);
   image.height = static_cast<png_uint_32>(height);
   image.format = PNG_FORMAT_RGB;
+  // Written through our own stream: on a failed write libpng's file writer removes
+  // its target, which may be a device or a file the user keeps.
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) {
+    error = std::strerror(errno);
+    return false;
+  }
   errno = 0;
-  if (png_image_write_to_file(&image, path.c_str(), 0, bytes.data(), 0, nullptr) == 0) {
-    // libpng reports "failed to open" for the file itself; errno says why.
+  const bool encoded = png_image_write_to_stdio(&image, file, 0, bytes.data(), 0, nullptr) != 0;
+  const bool written = std::fflush(file) == 0 && std::ferror(file) == 0;
+  const bool closed = std::fclose(file) == 0;
+  if (!encoded || !written || !closed) {
     error = errno != 0 ? std::strerror(errno) : image.message;
     png_image_free(&image);
     return false;
