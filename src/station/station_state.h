@@ -15,6 +15,8 @@ struct TxText {
   char tx_text[69] = {};  // at most 68 characters, head at index 0, NUL-terminated
   int16_t tx_len = 0;
   int16_t tx_text_dirty = 1;
+  // Length of the text as the row last showed it; only the editor uses it.
+  int16_t tx_shown_len = 0;
 };
 
 struct MessageFeed {

@@ -1,5 +1,6 @@
 #include "station/tx_text.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -114,8 +115,12 @@ void edit_tx_text(Program& p) {
 
   if (t.tx_text_dirty) {
     t.tx_text_dirty = 0;
-    // The trailing space covers the cell freed when the text got one shorter.
-    std::snprintf(p.shell.line_buf, sizeof p.shell.line_buf, "%s_ ", t.tx_text);
+    // Trailing spaces cover the cells freed since the last redraw: usually one, but a
+    // transmitter may have taken the head as well as a Backspace taking the tail.
+    const int16_t len = static_cast<int16_t>(std::strlen(t.tx_text));
+    const int blanks = std::max(1, t.tx_shown_len - len);
+    std::snprintf(p.shell.line_buf, sizeof p.shell.line_buf, "%s_%*s", t.tx_text, blanks, "");
+    t.tx_shown_len = len;
     print_at(p, p.layout.text_row, 8, p.shell.line_buf);
   }
 }

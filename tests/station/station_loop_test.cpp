@@ -277,6 +277,28 @@ TEST_F(StationLoopTest, EveryRunStartsInReceive) {
   EXPECT_EQ(p.tx.tx_mode, 0);
 }
 
+// A Backspace handled in the pass that follows the keyer's removal of the head: the row
+// is redrawn two characters shorter, and no cell of the old text may stay behind.
+TEST_F(StationLoopTest, TextRowShowsNothingStaleWhenTheHeadGoesWithABackspace) {
+  test::type_text(m, 0.1, "EE");
+  press(m, 0.3, "F3");
+  // The first E leaves the text on the 37th tick after its carrier went off; the
+  // Backspace arrives on that very tick, before the row is redrawn.
+  at(m, 0.5, [this] {
+    const int64_t tick = m.pc.counter0_divisor();
+    const std::vector<PortWrite> loads = m.ports.to_port(0x40);
+    const int64_t start = loads.back().cycles;  // the tick schedule counts from the load
+    const int64_t off = test::first_write(m, 0xF5, test::first_write(m, 0xF6));
+    const int64_t removal = start + ((off - start) / tick + 37) * tick;
+    m.host.key_at(removal, 0x08, 0x0E);
+  });
+  expect_at(0.45, kTextRow, 8, "EE_ ");
+  expect_at(0.7, kTextRow, 8, "_   ");
+  run_until(0.8);
+  check_seen();
+  EXPECT_EQ(p.text.tx_len, 0);
+}
+
 // The host stopping the program mid-run: leave_station takes the station down the same
 // way as ESC, and the capture is complete on disk.
 TEST_F(StationLoopTest, LeavingFromAHostStopClosesEverything) {
