@@ -20,14 +20,14 @@ status=0
 # The carrier was keyed while the script ran.
 grep -q " 378 F6$" ports.log || fail "the carrier was never keyed"
 
-# After the last carrier: counter 0 back at the system's slow rate (43h, then 40h low
-# and high: divisor 65536 or 65535), and then the line in receive as the last byte on
+# After the last carrier: counter 0 back at the system's own rate (43h, then 40h low
+# and high: divisor 0, that is 65536), and then the line in receive as the last byte on
 # the printer port.
 tail_log=$(awk '$2 == "378" && $3 == "F6" { n = NR } { line[NR] = $2 " " $3 }
                 END { for (i = n + 1; i <= NR; i++) print line[i] }' ports.log |
            grep -v -e "^20 20$" -e "^43 04$" -e "^37[89] " -e "^61 " || true)
 last_timer=$(printf '%s\n' "$tail_log" | grep -e "^43 " -e "^40 " | tail -3 | tr '\n' ' ')
-[[ "$last_timer" = "43 34 40 00 40 00 " || "$last_timer" = "43 34 40 FF 40 FF " ]] ||
+[ "$last_timer" = "43 34 40 00 40 00 " ] ||
   fail "counter 0 not restored: '$last_timer'"
 last_lpt=$(awk '$2 == "378" { v = $3 } END { print v }' ports.log)
 [ "$last_lpt" = "F9" ] || fail "the line is left at $last_lpt, not F9 (receive)"
