@@ -150,6 +150,7 @@ int run_live(const HostOptions& options) {
 
   // Closing the window, SIGINT and SIGTERM (SDL turns both into SDL_QUIT) ask the
   // program to leave the clean way; the loop runs on until it has.
+  KeyInput input;
   Uint64 shown_at = 0;
   Uint64 quit_at = 0;
   while (!done) {
@@ -165,7 +166,7 @@ int run_live(const HostOptions& options) {
                     event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)) {
           window->redraw();
         } else {
-          post_input(event, host);
+          post_input(event, input, host);
         }
       } while (SDL_PollEvent(&event) != 0);
     }

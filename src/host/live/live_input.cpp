@@ -1,20 +1,22 @@
 #include "host/live/live_input.h"
 
-#include <SDL2/SDL_keyboard.h>
-
 #include "host/live/key_map.h"
-#include "host/sim/key_names.h"
 
 namespace torvak {
 
-void post_input(const SDL_Event& event, LiveHost& host) {
+std::vector<KeyStroke> KeyInput::keys(const SDL_Event& event) {
   if (event.type == SDL_KEYDOWN) {
     const SDL_Keysym& key = event.key.keysym;
-    if (const auto stroke = bios_key(key.scancode, key.sym, key.mod)) host.post_key(*stroke);
-  } else if (event.type == SDL_TEXTINPUT) {
-    if (!text_kept(static_cast<uint16_t>(SDL_GetModState()))) return;
-    for (const KeyStroke& stroke : keys_for_text(event.text.text)) host.post_key(stroke);
+    text_kept_ = text_kept(key.mod);
+    if (const auto stroke = bios_key(key.scancode, key.sym, key.mod)) return {*stroke};
+  } else if (event.type == SDL_TEXTINPUT && text_kept_) {
+    return keys_for_text(event.text.text);
   }
+  return {};
+}
+
+void post_input(const SDL_Event& event, KeyInput& input, LiveHost& host) {
+  for (const KeyStroke& stroke : input.keys(event)) host.post_key(stroke);
 }
 
 }  // namespace torvak

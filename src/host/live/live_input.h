@@ -3,11 +3,27 @@
 
 #include <SDL2/SDL_events.h>
 
+#include <vector>
+
 #include "host/live/live_host.h"
+#include "host/sim/key_names.h"
 
 namespace torvak {
 
-// Posts the keys that `event` gives (a key press or text input); ignores the rest.
-void post_input(const SDL_Event& event, LiveHost& host);
+// Turns key presses and text input into BIOS keys. A press's text input follows the
+// press itself, and whether it is kept is decided by the press's own modifiers: by the
+// time the text is handled the Alt key may already be up, and Alt+1 would then also
+// type a "1".
+class KeyInput {
+ public:
+  // The keys that `event` gives (a key press or text input); none for the rest.
+  std::vector<KeyStroke> keys(const SDL_Event& event);
+
+ private:
+  bool text_kept_ = true;  // of the last key press
+};
+
+// Posts the keys that `event` gives to `host`.
+void post_input(const SDL_Event& event, KeyInput& input, LiveHost& host);
 
 }  // namespace torvak
