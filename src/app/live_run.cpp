@@ -77,6 +77,35 @@ void program_thread(Program& program, uint16_t lpt_base, std::atomic<bool>& done
   done = true;
 }
 
+// What a process exit in the middle of a run must settle. The display library ends the
+// process with exit() when it loses its window or its connection (a window destroyed by
+// another client, a display that went away); the program is then still running, with
+// the line possibly keyed and the settings unsaved.
+struct RunInProgress {
+  Pc* pc;
+  LiveHost* host;
+  const std::atomic<bool>* done;
+  PpdevPort* parport;
+  std::thread::id runner;
+};
+std::atomic<RunInProgress*> run_in_progress{nullptr};
+
+// At exit: the program is asked to leave the clean way and given the same grace as a
+// closed window; the line is put in receive if it does not make it.
+void settle_run_at_exit() {
+  const RunInProgress* run = run_in_progress.exchange(nullptr);
+  if (run == nullptr) return;
+  if (std::this_thread::get_id() != run->runner) {
+    run->pc->request_quit();
+    run->host->wake();
+    const Uint64 asked_at = SDL_GetTicks64();
+    while (!*run->done && SDL_GetTicks64() - asked_at < kQuitGraceMs) SDL_Delay(10);
+  }
+  if (*run->done) return;
+  std::fputs("torvak: the program does not stop; line put in receive, leaving\n", stderr);
+  if (run->parport != nullptr) run->parport->force_receive();
+}
+
 }  // namespace
 
 int run_live(const HostOptions& options) {
@@ -147,6 +176,10 @@ int run_live(const HostOptions& options) {
   std::atomic<int> status{0};
   std::thread runner(program_thread, std::ref(*program), options.lpt_base, std::ref(done),
                      std::ref(status));
+  RunInProgress in_progress{&pc, &host, &done, parport.get(), runner.get_id()};
+  run_in_progress = &in_progress;
+  static const bool settle_registered = std::atexit(settle_run_at_exit) == 0;
+  (void)settle_registered;
 
   // Closing the window, SIGINT and SIGTERM (SDL turns both into SDL_QUIT) ask the
   // program to leave the clean way; the loop runs on until it has.
@@ -188,6 +221,7 @@ int run_live(const HostOptions& options) {
     }
   }
   runner.join();
+  run_in_progress = nullptr;
   pc.set_speaker_sink(nullptr);
   return status;
 }
