@@ -77,6 +77,13 @@ void program_thread(Program& program, uint16_t lpt_base, std::atomic<bool>& done
   done = true;
 }
 
+// The program's thread is stuck where it never looks for a quit request (a busy wait
+// in the tick handler): the transmitter must not stay keyed.
+void abandon_program(PpdevPort* parport) {
+  std::fputs("torvak: the program does not stop; line put in receive, leaving\n", stderr);
+  if (parport != nullptr) parport->force_receive();
+}
+
 // What a process exit in the middle of a run must settle. The display library ends the
 // process with exit() when it loses its window or its connection (a window destroyed by
 // another client, a display that went away); the program is then still running, with
@@ -101,9 +108,7 @@ void settle_run_at_exit() {
     const Uint64 asked_at = SDL_GetTicks64();
     while (!*run->done && SDL_GetTicks64() - asked_at < kQuitGraceMs) SDL_Delay(10);
   }
-  if (*run->done) return;
-  std::fputs("torvak: the program does not stop; line put in receive, leaving\n", stderr);
-  if (run->parport != nullptr) run->parport->force_receive();
+  if (!*run->done) abandon_program(run->parport);
 }
 
 }  // namespace
@@ -204,10 +209,7 @@ int run_live(const HostOptions& options) {
       } while (SDL_PollEvent(&event) != 0);
     }
     if (quit_at != 0 && SDL_GetTicks64() - quit_at >= kQuitGraceMs) {
-      // The program's thread is stuck where it never looks for the request (a busy
-      // wait in the tick handler): the transmitter must not stay keyed.
-      std::fputs("torvak: the program does not stop; line put in receive, leaving\n", stderr);
-      if (parport) parport->force_receive();
+      abandon_program(parport.get());
       std::_Exit(1);
     }
     if (const Frame* frame = frames.take()) {
