@@ -12,7 +12,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (options->help) {
-    std::fputs(torvak::host_options_help(), stdout);
+    std::fputs(torvak::host_options_help().c_str(), stdout);
     return 0;
   }
   if (options->headless) return torvak::run_headless(*options);

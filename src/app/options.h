@@ -18,7 +18,7 @@ struct HostOptions {
 
 // Parses argv; on a bad option returns nothing and writes the reason to `error`.
 std::optional<HostOptions> parse_host_options(int argc, char** argv, std::string& error);
-const char* host_options_help();
+std::string host_options_help();
 
 // Each returns the process exit status.
 int run_headless(const HostOptions& options);
