@@ -25,7 +25,7 @@
 #include "host/live/live_host.h"
 #include "host/sim/sim_radio.h"
 #include "platform/pc.h"
-#include "shell/program.h"
+#include "program/program.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <cstdint>
 
 #include "display/grey_palette.h"
-#include "shell/program.h"
-#include "shell/text_screen.h"
+#include "program/program.h"
+#include "program/text_screen.h"
 
 namespace torvak {
 

@@ -2,7 +2,7 @@
 
 #include "engine/line_control.h"
 #include "engine/tx_head.h"
-#include "shell/program.h"
+#include "program/program.h"
 
 namespace torvak {
 

@@ -2,7 +2,7 @@
 
 #include "engine/pc_ports.h"
 #include "platform/timer_clock.h"
-#include "shell/program.h"
+#include "program/program.h"
 
 namespace torvak {
 

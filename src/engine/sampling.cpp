@@ -1,7 +1,7 @@
 #include "engine/sampling.h"
 
 #include "engine/pc_ports.h"
-#include "shell/program.h"
+#include "program/program.h"
 
 namespace torvak {
 

@@ -8,7 +8,7 @@
 #include "engine/line_control.h"
 #include "engine/pc_ports.h"
 #include "engine/sampling.h"
-#include "shell/program.h"
+#include "program/program.h"
 
 namespace torvak {
 

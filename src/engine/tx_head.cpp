@@ -1,6 +1,6 @@
 #include "engine/tx_head.h"
 
-#include "shell/program.h"
+#include "program/program.h"
 
 namespace torvak {
 

@@ -1,7 +1,7 @@
 #include "shell/input_field.h"
 
-#include "shell/program.h"
-#include "shell/text_screen.h"
+#include "program/program.h"
+#include "program/text_screen.h"
 
 namespace torvak {
 

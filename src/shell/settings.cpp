@@ -7,7 +7,7 @@
 #include <cstring>
 #include <limits>
 
-#include "shell/program.h"
+#include "program/program.h"
 
 namespace torvak {
 

@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
+#include "program/program.h"
+#include "program/text_screen.h"
 #include "shell/input_field.h"
-#include "shell/program.h"
-#include "shell/text_screen.h"
 #include "station/station_loop.h"
 
 namespace torvak {

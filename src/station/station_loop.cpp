@@ -9,8 +9,8 @@
 #include "engine/cw_keyer.h"
 #include "engine/line_control.h"
 #include "engine/tick_timer.h"
-#include "shell/program.h"
-#include "shell/text_screen.h"
+#include "program/program.h"
+#include "program/text_screen.h"
 #include "station/capture_replay.h"
 #include "station/tx_text.h"
 

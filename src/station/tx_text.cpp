@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "shell/program.h"
-#include "shell/text_screen.h"
+#include "program/program.h"
+#include "program/text_screen.h"
 
 namespace torvak {
 

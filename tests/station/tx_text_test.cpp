@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "shell/text_screen.h"
+#include "program/text_screen.h"
 #include "sim_machine.h"
 
 namespace torvak {

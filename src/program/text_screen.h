@@ -1,4 +1,5 @@
-// Text screen and keyboard primitives; rows and columns are 1-based.
+// Text screen and keyboard primitives that every screen uses (start menu, help pages,
+// station screen, replay menu); rows and columns are 1-based.
 #pragma once
 
 #include <cstdint>

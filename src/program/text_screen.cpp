@@ -1,6 +1,6 @@
-#include "shell/text_screen.h"
+#include "program/text_screen.h"
 
-#include "shell/program.h"
+#include "program/program.h"
 
 namespace torvak {
 
