@@ -49,10 +49,10 @@ void cw_step(Program& p) {
     tx.cw_element_ticks = static_cast<uint16_t>(timing.cw_gap_ticks);
     tx.cur_symbol = kAllElementsSent;
   } else if (tx.key_down == 1) {
-    set_line_state(p, LINE_TX_STANDBY);
+    set_line_state(p, LineState::kTxStandby);
     tx.cw_element_ticks = static_cast<uint16_t>(timing.cw_dot_ticks);
   } else if (tx.cur_symbol > kAllElementsSent) {
-    set_line_state(p, LINE_TX_CARRIER);
+    set_line_state(p, LineState::kTxCarrier);
     tx.cw_element_ticks = static_cast<uint16_t>((tx.cur_symbol & 1) != 0 ? timing.cw_dash_ticks
                                                                          : timing.cw_dot_ticks);
     tx.cur_symbol = static_cast<uint8_t>(tx.cur_symbol >> 1);

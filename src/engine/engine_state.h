@@ -19,15 +19,22 @@ struct Timing {
   int32_t cw_gap_ticks = 0;
 };
 
-enum LineState : int16_t { LINE_RX = 0, LINE_TX_STANDBY = 1, LINE_TX_CARRIER = 2 };
+// The printer-port line: receive, transmit without carrier, transmit with the carrier keyed.
+enum class LineState : int16_t { kRx = 0, kTxStandby = 1, kTxCarrier = 2 };
 
 inline constexpr uint8_t lpt_rx_byte = 0xF9;
 inline constexpr uint8_t lpt_standby_byte = 0xF5;
 inline constexpr uint8_t lpt_carrier_byte = 0xF6;
 
+enum class TxMode : int16_t { kReceive = 0, kHell = 1, kCw = 2 };
+
+// F10: what the raster shows while transmitting ("F10: TX-RX_OFF", "F10: TX-PC_INT",
+// "F10: TX-RX_ON "): no samples, the station's own keying, or the detector as in receive.
+enum class RxDuringTx : int16_t { kOff = 0, kOwnKeying = 1, kDetector = 2 };
+
 struct TxState {
-  int16_t tx_mode = 0;  // 0 receive, 1 Hell transmit, 2 CW transmit
-  int16_t requested_mode = 0;
+  TxMode tx_mode = TxMode::kReceive;
+  TxMode requested_mode = TxMode::kReceive;
   int16_t mode_change_pending = 0;
   uint8_t cur_symbol = 0;
   int16_t glyph_pos = 0;

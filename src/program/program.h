@@ -28,7 +28,7 @@ struct Program {
   TickTimer timer;
   SampleRing ring;
   PulseWidth pulse;
-  int16_t rx_during_tx = 0;  // F10: 0 TX-RX_OFF, 1 TX-PC_INT, 2 TX-RX_ON
+  RxDuringTx rx_during_tx = RxDuringTx::kOff;
   TxStats stats;
 
   ScreenLayout layout;

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "program/key_codes.h"
+
 namespace torvak {
 
 struct Shell {
@@ -15,7 +17,7 @@ struct Shell {
   char blank_line[70] = {};
   int16_t menu_choice = 0;
   char choice_text[2] = {};
-  int16_t key_code = 0;  // KeyCode: 0, a byte, or 128 + scan code
+  KeyCode key_code = kNoKey;
 };
 
 }  // namespace torvak

@@ -12,22 +12,20 @@ namespace torvak {
 namespace {
 
 constexpr int16_t kTxCapacity = 68;  // one less than the array: the terminator needs a slot
-constexpr int16_t KEY_DEL = 211;
-constexpr int16_t KEY_ALT_9 = 256;
 
 // Alt+A/U/O and the upper-case umlauts as typed become the lower-case umlauts, which the
 // Morse table knows.
-int16_t umlaut(int16_t code) {
+KeyCode umlaut(KeyCode code) {
   switch (code) {
-    case 158:
-    case 142:
-      return 132;  // ä
-    case 150:
-    case 154:
-      return 129;  // ü
-    case 152:
-    case 153:
-      return 148;  // ö
+    case kKeyAltA:
+    case bios_char::kCapitalAUmlaut:
+      return bios_char::kSmallAUmlaut;
+    case kKeyAltU:
+    case bios_char::kCapitalUUmlaut:
+      return bios_char::kSmallUUmlaut;
+    case kKeyAltO:
+    case bios_char::kCapitalOUmlaut:
+      return bios_char::kSmallOUmlaut;
     default:
       return code;
   }
@@ -35,12 +33,12 @@ int16_t umlaut(int16_t code) {
 
 }  // namespace
 
-void ask_message_file(Program& p, int16_t key) {
+void ask_message_file(Program& p, KeyCode key) {
   std::memcpy(p.message.message_name, "HELLMSG0.TXT", sizeof "HELLMSG0.TXT");
-  if (key >= KEY_ALT_1 && key <= KEY_ALT_9) {
-    p.message.message_name[7] = static_cast<char>(key - 199);
+  if (key >= kKeyAlt1 && key <= kKeyAlt9) {
+    p.message.message_name[7] = static_cast<char>('1' + (key - kKeyAlt1));
   }
-  p.shell.key_code = 0;
+  p.shell.key_code = kNoKey;
 }
 
 void close_message_file(Program& p) {
@@ -60,12 +58,12 @@ void clear_tx_text(Program& p) {
   print_at(p, p.layout.text_row, 8, p.shell.blank_line);
   p.text.tx_text_dirty = 1;
   p.station.status_dirty = 1;
-  p.shell.key_code = 0;
+  p.shell.key_code = kNoKey;
   close_message_file(p);
 }
 
 void read_message_char(Program& p) {
-  p.shell.key_code = 0;
+  p.shell.key_code = kNoKey;
   MessageFeed& m = p.message;
   if (!m.message_open) {
     m.message_file = p.pc.file_open(m.message_name, "rt");
@@ -88,11 +86,11 @@ void edit_tx_text(Program& p) {
   TxText& t = p.text;
   if (p.message.message_name[0] != '\0' && t.tx_len < kTxCapacity) read_message_char(p);
 
-  int16_t& key = p.shell.key_code;
+  KeyCode& key = p.shell.key_code;
   if (key >= 'a' && key <= 'z') key = static_cast<int16_t>(key - 32);
   key = umlaut(key);
 
-  if (key == KEY_BACKSPACE || key == KEY_DEL) {
+  if (key == kKeyBackspace || key == kKeyDel) {
     if (t.tx_len > 0) {
       p.pc.cli();
       --t.tx_len;
@@ -101,7 +99,7 @@ void edit_tx_text(Program& p) {
       p.pc.sti();
       t.tx_text_dirty = 1;
     }
-    key = 0;
+    key = kNoKey;
   }
 
   if (key >= 32 && key <= 179 && t.tx_len < kTxCapacity) {

@@ -3,14 +3,16 @@
 
 #include <cstdint>
 
+#include "program/key_codes.h"
+
 namespace torvak {
 
 struct Program;
 
 void edit_tx_text(Program& p);
 void read_message_char(Program& p);
-// Alt+0..Alt+9 (KeyCode 248..257).
-void ask_message_file(Program& p, int16_t key);
+// Alt+0..Alt+9.
+void ask_message_file(Program& p, KeyCode key);
 // HOME: empty the text and stop a message file.
 void clear_tx_text(Program& p);
 void close_message_file(Program& p);
