@@ -1,8 +1,8 @@
 #include "engine/hell_tx.h"
 
 #include "engine/line_control.h"
-#include "engine/tx_head.h"
 #include "program/program.h"
+#include "program/tx_text.h"
 
 namespace torvak {
 

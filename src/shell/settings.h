@@ -11,6 +11,9 @@ struct Program;
 // pulse-width A/D converter.
 enum class Detector : int16_t { kOnOff = 0, kConverter = 1 };
 
+// Sharing map: written by the foreground (loaded at start-up; F6..F9 and Up/Down change
+// theirs during a run with plain stores). The tick handler reads tone_on (set_line_state),
+// detector and ad_offset (sampling); the last two stay as they are for a whole run.
 struct Settings {
   int16_t videomode = 0;
   float symbolrate_ms = 8.163f;

@@ -1,5 +1,9 @@
 // State of the program shell: colours of the text screens, the printer port, the
 // shared scratch line and the key last read.
+//
+// Sharing map: written by the foreground. The tick handler reads lpt_base and
+// lpt_status_port, which start-up sets once before any handler is installed; it touches
+// nothing else here (line_buf and key_code are the foreground's scratch).
 #pragma once
 
 #include <cstdint>

@@ -64,7 +64,7 @@ bool next_replay_sample(Program& p, int16_t& sample) {
   Replay& r = p.replay;
   if (r.replay_file < 0) return false;
   if (p.timer.wait_ticks != 0) return false;
-  p.timer.wait_ticks = 1;  // one sample per tick; the tick handler counts it down
+  p.timer.wait_ticks = 1;  // wait a tick before the next: one sample per tick
   if (p.pc.file_eof(r.replay_file)) {
     rewind_replay(p);
     return false;

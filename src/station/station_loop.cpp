@@ -12,7 +12,7 @@
 #include "program/program.h"
 #include "program/text_screen.h"
 #include "station/capture_replay.h"
-#include "station/tx_text.h"
+#include "station/tx_editor.h"
 
 namespace torvak {
 

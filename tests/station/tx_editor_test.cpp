@@ -1,6 +1,6 @@
 // The transmit text editor and the message files, driven pass by pass as the station
 // loop drives them.
-#include "station/tx_text.h"
+#include "station/tx_editor.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "station/tx_text.h"
+#include "station/tx_editor.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -6,12 +6,11 @@
 
 #include "program/program.h"
 #include "program/text_screen.h"
+#include "program/tx_text.h"
 
 namespace torvak {
 
 namespace {
-
-constexpr int16_t kTxCapacity = 68;  // one less than the array: the terminator needs a slot
 
 // Alt+A/U/O and the upper-case umlauts as typed become the lower-case umlauts, which the
 // Morse table knows.
@@ -50,13 +49,8 @@ void close_message_file(Program& p) {
 }
 
 void clear_tx_text(Program& p) {
-  p.pc.cli();
-  p.text.tx_text[0] = '\0';
-  p.text.tx_len = 0;
-  p.tx.cw_head_held = 0;
-  p.pc.sti();
+  empty_tx_text(p);
   print_at(p, p.layout.text_row, 8, p.shell.blank_line);
-  p.text.tx_text_dirty = 1;
   p.station.status_dirty = 1;
   p.shell.key_code = kNoKey;
   close_message_file(p);
@@ -91,25 +85,11 @@ void edit_tx_text(Program& p) {
   key = umlaut(key);
 
   if (key == kKeyBackspace || key == kKeyDel) {
-    if (t.tx_len > 0) {
-      p.pc.cli();
-      --t.tx_len;
-      t.tx_text[t.tx_len] = '\0';
-      if (t.tx_len == 0) p.tx.cw_head_held = 0;
-      p.pc.sti();
-      t.tx_text_dirty = 1;
-    }
+    remove_tx_tail(p);
     key = kNoKey;
   }
 
-  if (key >= 32 && key <= 179 && t.tx_len < kTxCapacity) {
-    p.pc.cli();
-    t.tx_text[t.tx_len] = static_cast<char>(key & 0xFF);
-    ++t.tx_len;
-    t.tx_text[t.tx_len] = '\0';
-    p.pc.sti();
-    t.tx_text_dirty = 1;
-  }
+  if (key >= 32 && key <= 179) append_tx_char(p, static_cast<char>(key & 0xFF));
 
   if (t.tx_text_dirty) {
     t.tx_text_dirty = 0;

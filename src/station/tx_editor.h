@@ -1,4 +1,5 @@
-// The transmit text, its editor, and the message files HELLMSG0.TXT..HELLMSG9.TXT.
+// The transmit-text editor (typed keys, Backspace, HOME, the text row) and the message
+// files HELLMSG0.TXT..HELLMSG9.TXT that feed it; the text itself is program/tx_text.h.
 #pragma once
 
 #include <cstdint>
