@@ -9,6 +9,8 @@
 #include <optional>
 
 #include "app/options.h"
+#include "host/audio/sim_audio.h"
+#include "host/common/lpt_hub.h"
 #include "host/sim/port_record.h"
 #include "host/sim/script.h"
 #include "host/sim/script_run.h"
@@ -52,6 +54,13 @@ int run_headless(const HostOptions& options) {
     return 1;
   }
 
+  std::string audio_error;
+  const std::unique_ptr<SimAudio> audio = SimAudio::open(options.audio, audio_error);
+  if (!audio) {
+    std::fprintf(stderr, "torvak: %s\n", audio_error.c_str());
+    return 1;
+  }
+
   std::FILE* log = nullptr;
   if (!options.port_log.empty()) {
     log = std::fopen(options.port_log.c_str(), "w");
@@ -69,7 +78,10 @@ int run_headless(const HostOptions& options) {
   config.lpt_base = options.lpt_base;
   Pc pc(host, config);
   SimRadio radio;
-  pc.plug_lpt(&radio);
+  LptHub hub;
+  hub.set_input(&radio);
+  audio->plug(hub, host, pc);
+  pc.plug_lpt(&hub);
   std::optional<PortLogFile> port_log;
   if (log != nullptr) {
     port_log.emplace(log);
@@ -82,6 +94,10 @@ int run_headless(const HostOptions& options) {
   run_program(*program);
 
   int status = 0;
+  if (!audio->finish(pc.now(), audio_error)) {
+    std::fprintf(stderr, "torvak: %s\n", audio_error.c_str());
+    status = 1;
+  }
   if (log != nullptr && (std::ferror(log) != 0 || std::fclose(log) != 0)) {
     std::fprintf(stderr, "torvak: the port log %s could not be written completely\n",
                  options.port_log.c_str());

@@ -14,6 +14,8 @@
 #include <thread>
 
 #include "app/options.h"
+#include "host/audio/live_audio.h"
+#include "host/common/lpt_hub.h"
 #include "host/live/frame_exchange.h"
 #include "host/live/live_host.h"
 #include "host/live/live_input.h"
@@ -165,14 +167,26 @@ int run_live(const HostOptions& options) {
     }
   }
   if (!audio) std::fprintf(stderr, "torvak: no sound device (%s): no side tone\n", error.c_str());
+  std::unique_ptr<LiveAudio> sound;
+  {
+    const StderrMuted muted;
+    sound = LiveAudio::open(options.audio, host.clock(), error);
+  }
+  if (!sound) {
+    std::fprintf(stderr, "torvak: %s\n", error.c_str());
+    return 1;
+  }
 
   SimRadio radio;
+  LptHub hub;
   PcConfig config;
   config.workdir = std::filesystem::current_path();
   config.lpt_base = options.lpt_base;
   Pc pc(host, config);
   host.attach(pc);
-  pc.plug_lpt(parport ? static_cast<LptDevice*>(parport.get()) : &radio);
+  hub.set_input(parport ? static_cast<LptDevice*>(parport.get()) : &radio);
+  sound->plug(hub, pc);
+  pc.plug_lpt(&hub);
   pc.set_speaker_sink(audio.get());
   const auto program = std::make_unique<Program>(pc);
 

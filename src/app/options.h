@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "host/audio/audio_options.h"
+
 namespace torvak {
 
 struct HostOptions {
@@ -21,6 +23,7 @@ struct HostOptions {
   std::optional<uint64_t> render_count;
   std::string settings;
   double slant_ppm = 0;
+  AudioOptions audio;  // --rx-audio, --rx-ppm, --tone, --tx-audio, --tx-edge-ms, --tx-rate
 };
 
 // Parses argv; on a bad option returns nothing and writes the reason to `error`.
