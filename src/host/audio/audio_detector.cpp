@@ -8,6 +8,10 @@ namespace torvak {
 namespace {
 
 constexpr double kCyclesPerStrength = static_cast<double>(kTimerInputHz) / kDetectorRateHz;
+// A slot holds the strength nearest its middle: each strength is laid out from half a
+// sample before its time, and a slot takes the one in force half a slot into it.
+constexpr double kCentringCycles =
+    kCyclesPerStrength / 2 + static_cast<double>(StrengthTimeline::kSlotCycles) / 2;
 
 // The station's half-dot, from its tick: the whole number of ticks closest to
 // Feld-Hell's half-dot (the station keys every half-dot on a tick).
@@ -113,7 +117,7 @@ void AudioDetector::lay_out(std::span<const float> audio) {
   meter_.add(strengths, first_s, 1.0 / kDetectorRateHz);
 
   for (const float s : strengths) {
-    timeline_.hold_until(time_of(produced_), held_);
+    timeline_.hold_until(time_of(produced_) - kCentringCycles, held_);
     held_ = s;
     ++produced_;
   }

@@ -11,7 +11,10 @@ namespace {
 constexpr double kAttackSeconds = 0.010;
 constexpr double kDecaySeconds = 2.0;
 constexpr double kBandSeconds = 2.0;
-// The gain's reference is at least this share of the whole band's RMS level ...
+// The gain's reference is at least this share of the strongest keying in the band
+// around the tone ...
+constexpr double kNeighbourShare = 0.4;
+// ... and of the whole band's RMS level ...
 constexpr double kBandShare = 0.25;
 // ... and at least this level (-80 dBFS), so that digital silence reads 0.
 constexpr double kMinReference = 1e-4;
@@ -35,6 +38,7 @@ ToneDetector::ToneDetector(int sample_rate, double tone_hz)
       rotation_(std::polar(1.0, -2.0 * std::numbers::pi * tone_hz / sample_rate)),
       first_(length_),
       second_(length_),
+      wide_(length_ / 4 | 1),
       until_resum_(kResumSamples),
       attack_(per_sample(kAttackSeconds, sample_rate)),
       decay_(1.0 - per_sample(kDecaySeconds, sample_rate)),
@@ -59,6 +63,12 @@ void ToneDetector::process(std::span<const float> in, std::span<float> out) {
     oscillator_ *= rotation_;
     // Mixing halves the tone's amplitude.
     const double envelope = 2.0 * std::abs(second_.add(first_.add(mixed)));
+    const double wide = 2.0 * std::abs(wide_.add(mixed));
+    if (wide > wide_peak_) {
+      wide_peak_ += (wide - wide_peak_) * attack_;
+    } else {
+      wide_peak_ *= decay_;
+    }
 
     dc_out_ = x - dc_in_ + kDcPole * dc_out_;
     dc_in_ = x;
@@ -69,13 +79,15 @@ void ToneDetector::process(std::span<const float> in, std::span<float> out) {
     } else {
       peak_ *= decay_;
     }
-    const double reference = std::max({peak_, kBandShare * std::sqrt(band_power_), kMinReference});
+    const double reference = std::max(
+        {peak_, kNeighbourShare * wide_peak_, kBandShare * std::sqrt(band_power_), kMinReference});
     out[i] = static_cast<float>(std::min(envelope / reference, 1.0));
 
     if (--until_resum_ == 0) {
       until_resum_ = kResumSamples;
       first_.resum();
       second_.resum();
+      wide_.resum();
       oscillator_ /= std::abs(oscillator_);
     }
   }

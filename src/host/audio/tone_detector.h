@@ -5,10 +5,12 @@
 // The band-pass is the tone mixed down to 0 Hz and two running means of one half-dot
 // each (a triangle 2 half-dots long, linear phase): its response is 6 dB down 110 Hz
 // from the tone and has its first null at 245 Hz. The gain follows the envelope's
-// peak (rising within about 10 ms, falling with a 2 s time constant); its reference
-// never drops below a quarter of the whole band's level, so that a signal outside
-// the band (an interferer, whose leak is about -28 dB 200 Hz away) is not raised to
-// full strength once the wanted one is gone.
+// peak (rising within about 10 ms, falling with a 2 s time constant). Its reference
+// never drops below 0.4 of the peak in the band around the tone (a running mean a
+// quarter of a half-dot long: about 900 Hz wide), nor below a quarter of the whole
+// band's RMS level: a neighbour whose keying sidebands reach into the band (at peaks
+// -14 dB 200 Hz away) stays below half strength once the wanted signal is gone,
+// instead of being raised to full strength.
 #pragma once
 
 #include <complex>
@@ -54,6 +56,8 @@ class ToneDetector {
   Complex rotation_;
   RunningMean first_;
   RunningMean second_;
+  RunningMean wide_;  // the band around: a running mean a quarter of a half-dot long
+  double wide_peak_ = 0.0;
   size_t until_resum_;
 
   double peak_ = 0.0;
