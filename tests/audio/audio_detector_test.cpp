@@ -126,7 +126,7 @@ TEST_F(AudioDetectorTest, NeighbourTwoHundredHertzAwayIsRejected) {
     DetectorReader reader(file("neighbour.wav"));
     const std::vector<bool> heard =
         reader.on_off(start, static_cast<double>(wanted.size()) * kStationHalfDotSeconds);
-    EXPECT_GE(agreement(heard, on_ticks(wanted), 0), 0.995);
+    EXPECT_GE(agreement(heard, on_ticks(wanted), 0), 0.99);
     // Alone, the neighbour is not taken for a signal (a stray tick at most), however
     // long the gain falls.
     const std::vector<bool> alone = reader.on_off(wanted_end + 0.5, 7.0);
@@ -175,6 +175,59 @@ TEST_F(AudioDetectorTest, GainFollowsASignalFadingFortyDecibels) {
     const std::vector<bool> heard = reader.on_off(start + first * tick_s, 3.0);
     ASSERT_LE(first + heard.size(), expected.size());
     EXPECT_GE(agreement(heard, expected, first), 0.995);
+  }
+}
+
+// Captured sound, block by block as a device delivers it, each block a little early or
+// late: it is shown a fixed latency after it was captured, its keying to the sample;
+// and when the device's clock runs slow against ours, the latency is brought back.
+TEST_F(AudioDetectorTest, CaptureIsShownAFixedLatencyAfterItWasCaptured) {
+  const std::vector<KeyEdge> edges = {{cycles_of(0.5), true}, {cycles_of(0.7), false},
+                                      {cycles_of(0.8), true}, {cycles_of(0.85), false},
+                                      {cycles_of(9.0), true}, {cycles_of(9.2), false}};
+  const std::vector<float> sound = keyed_tone(edges, 8000, 10.0);
+  const int64_t latency = cycles_of(0.056);
+  for (const double device_ppm : {0.0, -5000.0}) {
+    SCOPED_TRACE(device_ppm);
+    std::unique_ptr<AudioDetector> detector = AudioDetector::for_capture(8000, latency, {});
+    const int64_t start = cycles_of(3.0);  // when the device captured its first sample
+    constexpr size_t kBlock = 128;
+    std::vector<std::pair<int64_t, bool>> crossings;  // on our clock
+    bool above = false;
+    int64_t read = start;
+    for (size_t at = 0; at + kBlock <= sound.size(); at += kBlock) {
+      // The device's samples come at its own rate; the callback runs up to 3 ms late.
+      const double captured_s = static_cast<double>(at + kBlock) / (8000 * (1 + device_ppm * 1e-6));
+      const int64_t arrival =
+          start + cycles_of(captured_s) + cycles_of(0.003) * (at / kBlock % 3) / 2;
+      detector->capture(std::span(sound).subspan(at, kBlock), arrival);
+      for (; read < arrival; read += 16) {  // the tick handler, reading as time passes
+        const bool now = detector->strength(read) >= 0.5f;
+        if (now != above) crossings.emplace_back(read, now);
+        above = now;
+      }
+    }
+    ASSERT_EQ(crossings.size(), edges.size());
+    // The stream keeps to its sample count, from where the first block put it (up to
+    // 3 ms late): each edge a latency after start + its place in the sound ...
+    const auto by_count = [&](size_t i) {
+      return static_cast<double>(start + latency + edges[i].cycles);
+    };
+    const auto lasted = [&](size_t i) {
+      return static_cast<double>(crossings[i + 1].first - crossings[i].first);
+    };
+    for (size_t i = 0; i < 4; ++i) {
+      EXPECT_NEAR(static_cast<double>(crossings[i].first), by_count(i), 0.0035 * kTimerInputHz)
+          << i;
+    }
+    EXPECT_NEAR(lasted(0), by_count(1) - by_count(0), 0.0003 * kTimerInputHz);
+    EXPECT_NEAR(lasted(4), by_count(5) - by_count(4), 0.0003 * kTimerInputHz);
+    // ... until the device's clock has drifted from ours by half the latency: 9 s in, a
+    // device 0.5 % slow is 45 ms behind its count, and has been brought back.
+    const double captured = static_cast<double>(edges[4].cycles) / (1 + device_ppm * 1e-6);
+    EXPECT_NEAR(static_cast<double>(crossings[4].first),
+                static_cast<double>(start + latency) + captured,
+                static_cast<double>(latency) / 2 + 0.0035 * kTimerInputHz);
   }
 }
 

@@ -8,7 +8,10 @@ namespace torvak {
 
 namespace {
 
-constexpr double kAttackSeconds = 0.010;
+// The gain rises within about 2 ms on what it sees 12 ms ahead (an edge, smoothed by
+// the band-pass and a transmitter's shaping, takes about that long), and falls slowly.
+constexpr double kAttackSeconds = 0.002;
+constexpr double kLookAheadSeconds = 0.012;
 constexpr double kDecaySeconds = 2.0;
 constexpr double kBandSeconds = 2.0;
 // The gain's reference is at least this share of the strongest keying in the band
@@ -27,19 +30,29 @@ double per_sample(double seconds, int rate) {
   return 1.0 - std::exp(-1.0 / (seconds * static_cast<double>(rate)));
 }
 
+// One half-dot, made odd so that the triangle's delay is a whole sample count.
+size_t mean_length(int rate) {
+  return static_cast<size_t>(std::lround(rate / kHalfDotsPerSecond / 2.0)) * 2 + 1;
+}
+
+size_t look_ahead(int rate) {
+  return static_cast<size_t>(std::lround(kLookAheadSeconds * rate));
+}
+
 }  // namespace
 
-size_t ToneDetector::mean_length(int sample_rate) {
-  return static_cast<size_t>(std::lround(sample_rate / kHalfDotsPerSecond / 2.0)) * 2 + 1;
+int ToneDetector::delay_samples_at(int sample_rate) {
+  return static_cast<int>(mean_length(sample_rate) - 1 + look_ahead(sample_rate));
 }
 
 ToneDetector::ToneDetector(int sample_rate, double tone_hz)
-    : length_(mean_length(sample_rate)),
+    : rate_(sample_rate),
       rotation_(std::polar(1.0, -2.0 * std::numbers::pi * tone_hz / sample_rate)),
-      first_(length_),
-      second_(length_),
-      wide_(length_ / 4 | 1),
+      first_(mean_length(sample_rate)),
+      second_(mean_length(sample_rate)),
+      wide_(mean_length(sample_rate) / 4 | 1),
       until_resum_(kResumSamples),
+      ahead_(look_ahead(sample_rate)),
       attack_(per_sample(kAttackSeconds, sample_rate)),
       decay_(1.0 - per_sample(kDecaySeconds, sample_rate)),
       band_follow_(per_sample(kBandSeconds, sample_rate)) {}
@@ -56,6 +69,14 @@ void ToneDetector::RunningMean::resum() {
   for (const Complex& v : values) sum += v;
 }
 
+void ToneDetector::Peak::follow(double value, double attack, double decay) {
+  if (value > level) {
+    level += (value - level) * attack;
+  } else {
+    level *= decay;
+  }
+}
+
 void ToneDetector::process(std::span<const float> in, std::span<float> out) {
   for (size_t i = 0; i < in.size(); ++i) {
     const double x = in[i];
@@ -63,25 +84,18 @@ void ToneDetector::process(std::span<const float> in, std::span<float> out) {
     oscillator_ *= rotation_;
     // Mixing halves the tone's amplitude.
     const double envelope = 2.0 * std::abs(second_.add(first_.add(mixed)));
-    const double wide = 2.0 * std::abs(wide_.add(mixed));
-    if (wide > wide_peak_) {
-      wide_peak_ += (wide - wide_peak_) * attack_;
-    } else {
-      wide_peak_ *= decay_;
-    }
-
+    peak_.follow(envelope, attack_, decay_);
+    wide_peak_.follow(2.0 * std::abs(wide_.add(mixed)), attack_, decay_);
     dc_out_ = x - dc_in_ + kDcPole * dc_out_;
     dc_in_ = x;
     band_power_ += (dc_out_ * dc_out_ - band_power_) * band_follow_;
 
-    if (envelope > peak_) {
-      peak_ += (envelope - peak_) * attack_;
-    } else {
-      peak_ *= decay_;
-    }
-    const double reference = std::max(
-        {peak_, kNeighbourShare * wide_peak_, kBandShare * std::sqrt(band_power_), kMinReference});
-    out[i] = static_cast<float>(std::min(envelope / reference, 1.0));
+    const double shown = ahead_[ahead_next_];
+    ahead_[ahead_next_] = envelope;
+    ahead_next_ = ahead_next_ + 1 == ahead_.size() ? 0 : ahead_next_ + 1;
+    const double reference = std::max({peak_.level, kNeighbourShare * wide_peak_.level,
+                                       kBandShare * std::sqrt(band_power_), kMinReference});
+    out[i] = static_cast<float>(std::min(shown / reference, 1.0));
 
     if (--until_resum_ == 0) {
       until_resum_ = kResumSamples;

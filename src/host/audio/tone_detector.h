@@ -4,13 +4,17 @@
 //
 // The band-pass is the tone mixed down to 0 Hz and two running means of one half-dot
 // each (a triangle 2 half-dots long, linear phase): its response is 6 dB down 110 Hz
-// from the tone and has its first null at 245 Hz. The gain follows the envelope's
-// peak (rising within about 10 ms, falling with a 2 s time constant). Its reference
-// never drops below 0.4 of the peak in the band around the tone (a running mean a
-// quarter of a half-dot long: about 900 Hz wide), nor below a quarter of the whole
-// band's RMS level: a neighbour whose keying sidebands reach into the band (at peaks
-// -14 dB 200 Hz away) stays below half strength once the wanted signal is gone,
-// instead of being raised to full strength.
+// from the tone and has its first null at 245 Hz.
+//
+// The gain follows the envelope's peak, falling with a 2 s time constant. It looks
+// 12 ms ahead: the envelope is shown that much later than the gain sees it, so the gain
+// has risen to a new signal before the signal's first edge is shown, and even the first
+// pulse after a silence reads at its true width. Its reference never drops below 0.4
+// of the peak in the band around the tone (a running mean a quarter of a half-dot
+// long: about 900 Hz wide), nor below a quarter of the whole band's RMS level: a
+// neighbour whose keying sidebands reach into the band (at peaks -14 dB 200 Hz away)
+// stays below half strength once the wanted signal is gone, instead of being raised
+// to full strength.
 #pragma once
 
 #include <complex>
@@ -32,15 +36,10 @@ class ToneDetector {
   // One strength (0..1) for each sample of `in`, into `out` (at least as long).
   // Strength n stands for the audio delay_samples() before sample n.
   void process(std::span<const float> in, std::span<float> out);
-  int delay_samples() const { return static_cast<int>(length_ - 1); }
-  static int delay_samples_at(int sample_rate) {
-    return static_cast<int>(mean_length(sample_rate) - 1);
-  }
+  int delay_samples() const { return delay_samples_at(rate_); }
+  static int delay_samples_at(int sample_rate);
 
  private:
-  // One half-dot, made odd so that the triangle's delay is a whole sample count.
-  static size_t mean_length(int sample_rate);
-
   using Complex = std::complex<double>;
   struct RunningMean {
     explicit RunningMean(size_t length) : values(length) {}
@@ -50,19 +49,27 @@ class ToneDetector {
     size_t next = 0;
     Complex sum{};
   };
+  // A peak that rises fast and falls slowly.
+  struct Peak {
+    void follow(double value, double attack, double decay);
+    double level = 0.0;
+  };
 
-  size_t length_;  // samples of one running mean: one half-dot, odd
+  int rate_;
   Complex oscillator_{1.0, 0.0};
   Complex rotation_;
   RunningMean first_;
   RunningMean second_;
-  RunningMean wide_;  // the band around: a running mean a quarter of a half-dot long
-  double wide_peak_ = 0.0;
+  RunningMean wide_;
   size_t until_resum_;
+  // The envelope waiting to be shown while the gain looks ahead.
+  std::vector<double> ahead_;
+  size_t ahead_next_ = 0;
 
-  double peak_ = 0.0;
-  double attack_;  // share of the step taken per sample while the envelope is above
-  double decay_;   // factor per sample while it is below
+  double attack_;
+  double decay_;
+  Peak peak_;
+  Peak wide_peak_;
   double band_power_ = 0.0;
   double band_follow_;
   double dc_in_ = 0.0;
