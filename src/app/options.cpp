@@ -1,7 +1,6 @@
 #include "app/options.h"
 
 #include <CLI/CLI.hpp>
-
 #include <string_view>
 
 namespace torvak {
@@ -54,13 +53,36 @@ constexpr const char* kScriptHelp =
     "--port-log FILE writes every port write as CYCLES PORT VALUE (timer input\n"
     "cycles of 1/1193181 s since start; port and byte in upper-case hex).\n";
 
+// A Hamlib model number: 1 to 999999.
+std::optional<int> parse_model(std::string_view text) {
+  if (text.empty() || text.size() > 6) return std::nullopt;
+  int model = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    model = model * 10 + (c - '0');
+  }
+  if (model == 0) return std::nullopt;
+  return model;
+}
+
+// --ptt and --key: "rts:DEVICE" or "dtr:DEVICE".
+SerialLineSpec serial_line_option(const char* option, const std::string& text) {
+  std::string error;
+  const std::optional<SerialLineSpec> spec = parse_serial_line(text, error);
+  if (!spec) throw CLI::ValidationError(option, error);
+  return *spec;
+}
+
 // Every host option, bound to `options`. One line here is all a new option needs.
 void describe_options(CLI::App& app, HostOptions& options) {
   app.description(
       "torvak: a Feld-Hell station with a Morse transmit mode.\n"
       "  torvak                                  the station in a window, on real time\n"
       "  torvak --parport /dev/parport0          ... keying a real printer port\n"
-      "  torvak --headless --script FILE [...]   the station on virtual time, from a script");
+      "  torvak --headless --script FILE [...]   the station on virtual time, from a script\n"
+      "  torvak --ptt rts:/dev/ttyUSB0           ... PTT on a serial port's RTS line\n"
+      "  torvak --rig 2 --rig-port 127.0.0.1:4532 --ptt rig\n"
+      "                                          ... PTT through the rig's control (rigctld)");
   app.footer(kScriptHelp);
   app.get_formatter()->column_width(28);
   app.add_flag("--headless", options.headless, "the station on virtual time, driven by a script");
@@ -73,8 +95,8 @@ void describe_options(CLI::App& app, HostOptions& options) {
            const std::optional<uint16_t> base = parse_hex_port(text);
            if (!base) {
              throw CLI::ValidationError(
-                 "--lpt-base", "takes a hexadecimal port address (for example 378), not \"" +
-                                   text + "\"");
+                 "--lpt-base",
+                 "takes a hexadecimal port address (for example 378), not \"" + text + "\"");
            }
            options.lpt_base = *base;
          },
@@ -82,10 +104,46 @@ void describe_options(CLI::App& app, HostOptions& options) {
       ->type_name("HEX");
   app.add_option("--parport", options.parport, "key a real printer port through ppdev")
       ->type_name("DEVICE");
+  app.add_option_function<std::string>(
+         "--ptt",
+         [&options](const std::string& text) {
+           if (text == "rig") {
+             options.keying.ptt_rig = true;
+           } else {
+             options.keying.ptt_line = serial_line_option("--ptt", text);
+           }
+         },
+         "PTT while transmitting: RTS or DTR of a serial port, or the rig's")
+      ->type_name("rts:DEVICE|dtr:DEVICE|rig");
+  app.add_option_function<std::string>(
+         "--key",
+         [&options](const std::string& text) {
+           options.keying.key_line = serial_line_option("--key", text);
+         },
+         "a serial line that follows the carrier (CW keying)")
+      ->type_name("rts:DEVICE|dtr:DEVICE");
+  app.add_option_function<std::string>(
+         "--rig",
+         [&options](const std::string& text) {
+           const std::optional<int> model = parse_model(text);
+           if (!model) {
+             throw CLI::ValidationError(
+                 "--rig",
+                 "takes Hamlib's model number (rigctl --list shows them), not \"" + text + "\"");
+           }
+           options.keying.rig_model = *model;
+         },
+         "Hamlib's rig model (2: a running rigctld)")
+      ->type_name("MODEL");
+  app.add_option("--rig-port", options.keying.rig_port,
+                 "the rig's serial device, or HOST:PORT of a running rigctld")
+      ->type_name("DEV|HOST:PORT");
 }
 
 // Combinations that each option alone cannot judge.
 std::string check_combination(const HostOptions& options) {
+  const std::string keying = check_keying_setup(options.keying);
+  if (!keying.empty()) return keying;
   if (options.headless) {
     if (options.script.empty()) return "--headless needs --script FILE";
     if (!options.parport.empty()) {

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "host/rig/keying_setup.h"
+
 namespace torvak {
 
 struct HostOptions {
@@ -14,6 +16,7 @@ struct HostOptions {
   std::string port_log;  // --port-log FILE
   uint16_t lpt_base = 0x378;
   std::string parport;  // --parport DEVICE (live: real port through ppdev)
+  KeyingSetup keying;   // --ptt, --key, --rig, --rig-port
 };
 
 // Parses argv; on a bad option returns nothing and writes the reason to `error`.
