@@ -25,7 +25,7 @@
 #include "host/live/live_host.h"
 #include "host/sim/sim_radio.h"
 #include "platform/pc.h"
-#include "shell/program.h"
+#include "program/program.h"
 
 namespace {
 
@@ -111,7 +111,7 @@ int main(int argc, char** argv) {
     program->shell.lpt_base = pc.bios_data_word(0x08);
     program->shell.lpt_status_port = static_cast<uint16_t>(program->shell.lpt_base + 1);
     torvak::derive_tick_timing(*program);
-    torvak::set_line_state(*program, torvak::LINE_RX);
+    torvak::set_line_state(*program, torvak::LineState::kRx);
     torvak::install_tick_timer(*program);
     divisor = pc.counter0_divisor();
   }

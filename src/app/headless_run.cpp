@@ -15,8 +15,8 @@
 #include "host/sim/sim_host.h"
 #include "host/sim/sim_radio.h"
 #include "platform/pc.h"
+#include "program/program.h"
 #include "shell/main_menu.h"
-#include "shell/program.h"
 
 namespace torvak {
 

@@ -22,8 +22,8 @@
 #include "host/live/speaker_audio.h"
 #include "host/sim/sim_radio.h"
 #include "platform/pc.h"
+#include "program/program.h"
 #include "shell/main_menu.h"
-#include "shell/program.h"
 
 namespace torvak {
 

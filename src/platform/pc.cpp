@@ -36,7 +36,7 @@ struct Pc::Impl {
         sched(pc, host, pit, pic, bus, InterruptVector{&Impl::bios_timer, this}),
         clock(config.epoch_seconds),
         files(config.workdir),
-        video(config.font_path) {}
+        video(config.font_path, config.graphics_height) {}
 
   uint16_t lpt_base;
   // The chips, each on its own ports. The printer port comes first: where a base
@@ -319,11 +319,13 @@ int Pc::char_rows() const { return impl_->video.rows(); }
 uint8_t Pc::char_at(int row, int col) const { return impl_->video.char_at(row, col); }
 TextCell Pc::text_cell(int row, int col) const { return impl_->video.text_cell(row, col); }
 uint8_t Pc::pixel(int x, int y) const { return impl_->video.pixel(x, y); }
+const uint8_t* Pc::pixel_row(int y) const { return impl_->video.pixel_row(y); }
 Rgb6 Pc::dac(int index) const { return impl_->video.dac().dac(index); }
 uint8_t Pc::palette_register(int reg) const { return impl_->video.dac().palette_register(reg); }
 bool Pc::cursor_visible() const { return impl_->video.cursor_visible(); }
 int Pc::cursor_row() const { return impl_->video.cursor_row(); }
 int Pc::cursor_col() const { return impl_->video.cursor_col(); }
 void Pc::snapshot_rgb(std::vector<uint32_t>& out) const { impl_->video.snapshot(out); }
+void Pc::pixel_colours(uint32_t (&colours)[256]) const { impl_->video.pixel_colours(colours); }
 
 }  // namespace torvak

@@ -108,6 +108,7 @@ struct PcConfig {
   uint16_t lpt_base = 0x378;            // BIOS data-area word 0040:0008; 0 = no port
   uint32_t epoch_seconds = 959342400;   // DOS clock at switch-on (26-05-2000 12:00)
   const char* font_path = "/usr/share/consolefonts/default8x16.psf.gz";
+  int graphics_height = 0;  // > 0: graphics modes this many rows tall (rendering a capture)
 };
 
 class Pc {
@@ -228,6 +229,7 @@ class Pc {
   uint8_t char_at(int row, int col) const;
   TextCell text_cell(int row, int col) const;  // text mode, 0-based
   uint8_t pixel(int x, int y) const;           // graphics modes: the pixel value
+  const uint8_t* pixel_row(int y) const;       // graphics modes: row y, screen_width() values
   Rgb6 dac(int index) const;
   uint8_t palette_register(int reg) const;
   bool cursor_visible() const;
@@ -235,6 +237,8 @@ class Pc {
   int cursor_col() const;
   // The screen as 0xRRGGBB, screen_width() x screen_height(), row by row.
   void snapshot_rgb(std::vector<uint32_t>& out) const;
+  // What each pixel value of the graphics screen shows, as 0xRRGGBB.
+  void pixel_colours(uint32_t (&colours)[256]) const;
 
  private:
   struct Impl;

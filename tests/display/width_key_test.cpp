@@ -27,7 +27,7 @@ TEST(WidthKey, SecondF9WhileAChangeWaitsIsIgnored) {
   std::memset(p.shell.blank_line, ' ', 69);
   build_glyph_table(p.glyphs);
   build_morse_table(p.morse);
-  p.settings.detector = 0;
+  p.settings.detector = Detector::kOnOff;
 
   // One column is 28 ticks of 2.04 ms: the upper copy passes x = 629 after about 35.9 s
   // and reaches the next line after about 36.4 s.

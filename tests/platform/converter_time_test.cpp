@@ -78,7 +78,7 @@ Reception receive(Host& host, bool real_pins = false, RealClock* real = nullptr)
   Program p{pc};
   p.shell.lpt_base = kLpt;
   p.shell.lpt_status_port = kLpt + 1;
-  p.settings.detector = 1;
+  p.settings.detector = Detector::kConverter;
   derive_tick_timing(p);
   compute_cw_timing(p);
   switch_to_receive(p);

@@ -209,11 +209,11 @@ TEST_F(StationLoopTest, ReplayIgnoresTheSendingKeys) {
   check_seen();
   EXPECT_EQ(p.tx.double_figs, 0);
   EXPECT_EQ(p.settings.tone_on, 0);
-  EXPECT_EQ(p.rx_during_tx, 0);
+  EXPECT_EQ(p.rx_during_tx, RxDuringTx::kOff);
   EXPECT_EQ(p.station.stats_shown, 0);
   EXPECT_EQ(p.message.message_name[0], '\0');
   EXPECT_STREQ(p.text.tx_text, "AB");
-  EXPECT_EQ(p.tx.tx_mode, 0);
+  EXPECT_EQ(p.tx.tx_mode, TxMode::kReceive);
   EXPECT_EQ(p.settings.inv_screen, 1);
   EXPECT_EQ(p.settings.wpm, 17.0f);
   // F2 skipped 10,000 bytes of a 5,000-byte file: it started again from its first byte.
@@ -274,7 +274,7 @@ TEST_F(StationLoopTest, EveryRunStartsInReceive) {
   expect_at(t + 0.3, kTextRow, 3, "RX");
   run_until(t + 0.4);
   check_seen();
-  EXPECT_EQ(p.tx.tx_mode, 0);
+  EXPECT_EQ(p.tx.tx_mode, TxMode::kReceive);
 }
 
 // A Backspace handled in the pass that follows the keyer's removal of the head: the row

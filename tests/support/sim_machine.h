@@ -9,7 +9,7 @@
 #include "host/sim/sim_host.h"
 #include "platform/pc.h"
 #include "platform/timer_clock.h"
-#include "shell/program.h"
+#include "program/program.h"
 
 namespace torvak::test {
 
