@@ -166,18 +166,23 @@ TEST(Interrupts, ALateClockRunsAtMostEightMissedTicksBackToBack) {
   EXPECT_EQ(b.calls.back(), t0 + 21 * kReload);
 }
 
-TEST(Interrupts, LatenessHookHearsEveryDeliveredTick) {
+TEST(Interrupts, TickObserverHearsEveryDeliveredTickWithItsDeadline) {
   TimerBench b;
   b.install();
-  std::vector<int64_t> lateness;
-  b.pc.set_tick_lateness_hook(
-      [](void* c, int64_t late) { static_cast<std::vector<int64_t>*>(c)->push_back(late); },
-      &lateness);
+  struct Taken final : TickObserver {
+    std::vector<std::pair<int64_t, int64_t>> ticks;  // (deadline, taken)
+    void tick_taken(int64_t deadline, int64_t taken) override {
+      ticks.emplace_back(deadline, taken);
+    }
+  } observer;
+  b.pc.set_tick_observer(&observer);
   const int64_t t0 = b.program(kReload);
   b.pc.idle_until(t0 + kReload);
   b.host.now = t0 + 2 * kReload + 6;
   b.pc.inb(0x61);
-  EXPECT_EQ(lateness, (std::vector<int64_t>{0, 7}));
+  EXPECT_EQ(observer.ticks,
+            (std::vector<std::pair<int64_t, int64_t>>{{t0 + kReload, t0 + kReload},
+                                                      {t0 + 2 * kReload, t0 + 2 * kReload + 7}}));
 }
 
 TEST(Interrupts, MaskedIrq0IsHeldUntilUnmasked) {
