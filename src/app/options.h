@@ -2,10 +2,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
 namespace torvak {
+
+class SimBand;
 
 struct HostOptions {
   bool help = false;
@@ -13,12 +16,19 @@ struct HostOptions {
   std::string script;    // --script FILE (headless)
   std::string port_log;  // --port-log FILE
   uint16_t lpt_base = 0x378;
-  std::string parport;  // --parport DEVICE (live: real port through ppdev)
+  std::string parport;                // --parport DEVICE (live: real port through ppdev)
+  std::optional<bool> band;           // --band on|off (default: on live, off headless)
+  std::optional<uint64_t> band_seed;  // --band-seed N
 };
 
 // Parses argv; on a bad option returns nothing and writes the reason to `error`.
 std::optional<HostOptions> parse_host_options(int argc, char** argv, std::string& error);
 std::string host_options_help();
+
+// The simulated band for the printer port as the options ask for it: on in a window and
+// off in a headless run unless --band says otherwise, seeded by --band-seed (else from the
+// clock in a window, SimBand::kDefaultSeed headless).
+std::unique_ptr<SimBand> build_band(const HostOptions& options);
 
 // Each returns the process exit status.
 int run_headless(const HostOptions& options);
