@@ -39,7 +39,7 @@ TEST(BandTraffic, EveryCallIsInTheFontAndOverWithinTwentySeconds) {
         EXPECT_TRUE(c == ' ' || font.slot[static_cast<uint8_t>(c)][0] != 0) << text;
       }
       // The slowest station of the band: 200 ppm slow.
-      const int64_t start = seed * 1000;
+      const auto start = static_cast<int64_t>(seed * 1000);
       const int64_t end = radio.send_hell(start, {.speed_error_ppm = -200}, text);
       EXPECT_LT(end - start, 20 * kTimerInputHz) << text;
       for (const char* kind : {"CQ", " UR ", "73", "QUICK BROWN FOX", "RYRY"}) {

@@ -56,8 +56,8 @@ HellReader::HellReader(const GlyphTable& font) {
   }
 }
 
-int HellReader::read_columns(const std::vector<uint16_t>& columns, size_t limit,
-                             std::string* text) const {
+int HellReader::read_columns(const std::vector<uint16_t>& columns, size_t limit, std::string* text,
+                             int budget) const {
   const auto n = static_cast<int64_t>(std::min(limit, columns.size()));
   const auto column = [&columns](int64_t at) -> unsigned {
     return at >= 0 && at < static_cast<int64_t>(columns.size()) ? columns[static_cast<size_t>(at)]
@@ -89,11 +89,13 @@ int HellReader::read_columns(const std::vector<uint16_t>& columns, size_t limit,
     // One half-dot wrong in eight keyed still reads as the glyph.
     if (best == nullptr || best_distance * 8 > best->keyed) {
       unexplained += std::popcount(static_cast<unsigned>(columns[static_cast<size_t>(first)]));
+      if (unexplained > budget) break;
       word_break = true;
       pos = first + 1;
       continue;
     }
     unexplained += best_distance;
+    if (unexplained > budget) break;
     const int64_t start = first - best->lead;
     if (text != nullptr) {
       if (!text->empty() && (word_break || start - pos >= kWordGapColumns)) *text += ' ';
@@ -144,14 +146,15 @@ std::string HellReader::read(std::span<const KeyEdge> edges) const {
     int best_phase = 0;
     int best_unexplained = INT_MAX;
     for (int phase = 0; phase < kColumnHalfDots; ++phase) {
-      const int unexplained = read_columns(columns_of(keyed, phase), kPhaseColumns, nullptr);
+      const int unexplained =
+          read_columns(columns_of(keyed, phase), kPhaseColumns, nullptr, best_unexplained);
       if (unexplained < best_unexplained) {
         best_unexplained = unexplained;
         best_phase = phase;
       }
     }
     std::string stretch;
-    read_columns(columns_of(keyed, best_phase), SIZE_MAX, &stretch);
+    read_columns(columns_of(keyed, best_phase), SIZE_MAX, &stretch, INT_MAX);
     if (stretch.empty()) continue;
     if (!text.empty()) text += ' ';
     text += stretch;

@@ -38,8 +38,10 @@ class HellReader {
     int lead;                        // blank columns before the first keyed one
   };
   // Reads glyphs off the columns up to `limit`, appending them to `text` when given;
-  // returns the half-dots that the glyphs read do not explain.
-  int read_columns(const std::vector<uint16_t>& columns, size_t limit, std::string* text) const;
+  // returns the half-dots that the glyphs read do not explain, or as soon as they exceed
+  // `budget` a count above it.
+  int read_columns(const std::vector<uint16_t>& columns, size_t limit, std::string* text,
+                   int budget) const;
 
   std::vector<Glyph> glyphs_;
 };

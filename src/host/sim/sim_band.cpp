@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <numbers>
 
 #include "host/common/lpt_hub.h"
 #include "platform/timer_clock.h"
@@ -26,7 +27,6 @@ constexpr double kLevelMin = 0.7, kLevelMax = 1.0;
 constexpr double kFadeFloor = 0.62;
 constexpr double kFadePeriodMin = 2.5, kFadePeriodMax = 7.0;     // seconds
 constexpr double kSpeedErrorMin = 30.0, kSpeedErrorMax = 200.0;  // ppm, either way
-constexpr double kTwoPi = 6.283185307179586;
 
 // The keying of one transmission kept for reading (about 3,000 characters of Hell); a
 // longer one keeps its end, where the call sign after "DE" is.
@@ -39,7 +39,7 @@ HellSignal band_signal(BandRandom& random) {
   signal.fade_depth = random.uniform(0.4, 1.0) * (1.0 - kFadeFloor / signal.level);
   signal.fade_period_cycles = std::llround(random.uniform(kFadePeriodMin, kFadePeriodMax) *
                                            static_cast<double>(kTimerInputHz));
-  signal.fade_phase = random.uniform(0.0, kTwoPi);
+  signal.fade_phase = random.uniform(0.0, 2.0 * std::numbers::pi);
   const double error = random.uniform(kSpeedErrorMin, kSpeedErrorMax);
   signal.speed_error_ppm = static_cast<int32_t>(std::lround(random.below(2) == 0 ? error : -error));
   return signal;

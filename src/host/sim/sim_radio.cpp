@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "host/sim/hell_air.h"
 
@@ -23,7 +24,6 @@ constexpr double kPulseSpanCounts = 300.0;
 // error in ppm)) / (kAirHalfDotNumerator x 1e6), exact in 128 bits for any run length.
 __extension__ typedef __int128 Wide;
 constexpr int64_t kMillion = 1000000;
-constexpr double kTwoPi = 6.283185307179586;
 
 // Noise is drawn afresh for every bucket of this many cycles (about 0.2 ms).
 constexpr int64_t kNoiseBucketCycles = 256;
@@ -91,7 +91,7 @@ double SimRadio::remote_strength(const Remote& remote, int64_t cycles) {
   if (signal.fade_depth == 0.0 || signal.fade_period_cycles <= 0) return signal.level;
   const double turns =
       static_cast<double>(cycles - remote.start) / static_cast<double>(signal.fade_period_cycles);
-  const double fade = 0.5 * (1.0 - std::cos(kTwoPi * turns + signal.fade_phase));
+  const double fade = 0.5 * (1.0 - std::cos(2.0 * std::numbers::pi * turns + signal.fade_phase));
   return signal.level * (1.0 - signal.fade_depth * fade);
 }
 

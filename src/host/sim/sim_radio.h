@@ -24,7 +24,7 @@ namespace torvak {
 // How one remote station's Feld-Hell is heard.
 struct HellSignal {
   double level = 1.0;           // strength while keyed, at the top of a fade
-  int32_t speed_error_ppm = 0;  // its clock's error: positive sends faster than 8.163 ms
+  int32_t speed_error_ppm = 0;  // its clock's error (a few hundred at most): + is faster
   double fade_depth = 0.0;      // share of the level lost at the bottom of a fade, 0..1
   int64_t fade_period_cycles = 0;
   double fade_phase = 0.0;  // radians into the fade at the start; 0 is the top
