@@ -59,7 +59,7 @@ void BM_BandTick(benchmark::State& state) {
   Program& p = m.program;
   p.shell.lpt_base = 0x378;
   p.shell.lpt_status_port = 0x379;
-  p.settings.detector = static_cast<int16_t>(state.range(0));
+  p.settings.detector = state.range(0) == 0 ? Detector::kOnOff : Detector::kConverter;
   derive_tick_timing(p);
   switch_to_receive(p);
   install_tick_timer(p);

@@ -172,7 +172,6 @@ int run_live(const HostOptions& options) {
   config.lpt_base = options.lpt_base;
   Pc pc(host, config);
   host.attach(pc);
-  pc.set_tick_lateness_hook(&LiveHost::tick_taken, &host);
   pc.plug_lpt(parport ? static_cast<LptDevice*>(parport.get()) : band.get());
   pc.set_speaker_sink(audio.get());
   const auto program = std::make_unique<Program>(pc);

@@ -108,10 +108,32 @@ void describe_options(CLI::App& app, HostOptions& options) {
          },
          "the band's seed (default from the clock; headless 1)")
       ->type_name("N");
+  app.add_option("--render", options.render,
+                 "draw a capture file as one tall picture of the whole reception")
+      ->type_name("CAPTURE OUT.png")
+      ->expected(2);
+  app.add_option("--from", options.render_from, "--render: the first sample")->type_name("N");
+  app.add_option("--count", options.render_count, "--render: this many samples")->type_name("M");
+  app.add_option("--settings", options.settings,
+                 "--render: draw with these settings (default: ./Torvak.ini)")
+      ->type_name("FILE");
+  app.add_option("--slant", options.slant_ppm,
+                 "--render: re-time the samples by the remote's speed error (ppm, + faster)")
+      ->type_name("PPM")
+      ->check(CLI::Range(-100000.0, 100000.0));
 }
 
 // Combinations that each option alone cannot judge.
 std::string check_combination(const HostOptions& options) {
+  const bool render_part = options.render_from != 0 || options.render_count ||
+                           !options.settings.empty() || options.slant_ppm != 0;
+  if (!options.render.empty()) {
+    if (options.headless || !options.parport.empty() || !options.script.empty()) {
+      return "--render makes a picture and runs no station (drop --headless, --script, --parport)";
+    }
+    return {};
+  }
+  if (render_part) return "--from, --count, --settings and --slant go with --render";
   if (options.headless) {
     if (options.script.empty()) return "--headless needs --script FILE";
     if (!options.parport.empty()) {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace torvak {
 
@@ -16,9 +17,15 @@ struct HostOptions {
   std::string script;    // --script FILE (headless)
   std::string port_log;  // --port-log FILE
   uint16_t lpt_base = 0x378;
-  std::string parport;                // --parport DEVICE (live: real port through ppdev)
+  std::string parport;  // --parport DEVICE (live: real port through ppdev)
   std::optional<bool> band;           // --band on|off (default: on live, off headless)
   std::optional<uint64_t> band_seed;  // --band-seed N
+  // --render CAPTURE OUT.png, with --from, --count, --settings, --slant
+  std::vector<std::string> render;
+  uint64_t render_from = 0;
+  std::optional<uint64_t> render_count;
+  std::string settings;
+  double slant_ppm = 0;
 };
 
 // Parses argv; on a bad option returns nothing and writes the reason to `error`.
@@ -33,5 +40,6 @@ std::unique_ptr<SimBand> build_band(const HostOptions& options);
 // Each returns the process exit status.
 int run_headless(const HostOptions& options);
 int run_live(const HostOptions& options);
+int run_render(const HostOptions& options);
 
 }  // namespace torvak

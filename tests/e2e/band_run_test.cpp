@@ -193,7 +193,7 @@ TEST_P(BandOwnCarrierTest, TheOwnCarrierShowsUnderF10) {
   capture(1.85, 2.9);
   press(m, 3.0, "F1");
   finish(3.5);
-  ASSERT_EQ(p.rx_during_tx, 2);
+  ASSERT_EQ(p.rx_during_tx, RxDuringTx::kDetector);
   const std::string bytes = captured();
   ASSERT_GT(bytes.size(), 400u);
   const auto keyed = std::count(bytes.begin(), bytes.end(), '\xFF');

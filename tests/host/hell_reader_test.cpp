@@ -20,10 +20,10 @@ std::vector<KeyEdge> own_keying(const char* text, int16_t resolution) {
   EngineRig rig;
   rig.start(resolution);
   rig.set_text(text);
-  rig.switch_mode(1);
+  rig.switch_mode(TxMode::kHell);
   const int64_t ticks_per_symbol = 2 * resolution;
   rig.run_ticks(ticks_per_symbol * (7 + 49 * static_cast<int64_t>(std::strlen(text)) + 14));
-  rig.switch_mode(0);
+  rig.switch_mode(TxMode::kReceive);
   std::vector<KeyEdge> edges;
   bool carrier = false;
   for (const PortWrite& w : rig.m.ports.to_port(kLpt)) {

@@ -107,7 +107,7 @@ std::vector<bool> own_half_dots(const char* text, size_t count) {
   EngineRig rig;
   rig.start();
   rig.set_text(text);
-  const Mark origin = rig.switch_mode(1);
+  const Mark origin = rig.switch_mode(TxMode::kHell);
   const int64_t ticks = 28 + 2 * static_cast<int64_t>(count);
   rig.run_ticks(ticks);
   const std::vector<uint8_t> line = rig.line_per_tick(origin, ticks);
@@ -201,8 +201,8 @@ TEST(SimRadio, FadingTakesTheLevelDownAndBackOverItsPeriod) {
 }
 
 TEST(SimRadio, StationHearsTheRemoteThroughBothDetectors) {
-  for (const int16_t detector : {int16_t{0}, int16_t{1}}) {
-    SCOPED_TRACE(detector);
+  for (const Detector detector : {Detector::kOnOff, Detector::kConverter}) {
+    SCOPED_TRACE(static_cast<int>(detector));
     for (const double level : {0.0, 1.0}) {
       EngineRig rig;
       SimRadio radio;
@@ -213,7 +213,7 @@ TEST(SimRadio, StationHearsTheRemoteThroughBothDetectors) {
       rig.run_ticks(4);
       for (int k = 0; k < 4; ++k) {
         const int16_t s = rig.p.ring.sample_ring[k];
-        if (detector == 0) {
+        if (detector == Detector::kOnOff) {
           EXPECT_EQ(s, level > 0.5 ? 4096 : 0);
         } else if (level > 0.5) {
           EXPECT_GE(s, 366);  // full strength outlasts the converter's window

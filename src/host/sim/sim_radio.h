@@ -36,6 +36,7 @@ class SimRadio final : public LptDevice {
 
   void data_written(int64_t cycles, uint8_t value) override;
   uint8_t status(int64_t cycles) override;
+  bool needs_real_time() const override { return false; }
 
   // Each takes effect at `cycles` (the script's "now").
   void set_level(int64_t cycles, double level);
