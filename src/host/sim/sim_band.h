@@ -33,6 +33,7 @@ class SimBand final : public LptDevice {
 
   void data_written(int64_t cycles, uint8_t value) override;
   uint8_t status(int64_t cycles) override;
+  bool needs_real_time() const override { return false; }  // all of it follows `cycles`
 
   // The band comes on (or goes silent) at `cycles`; may be given ahead of time, in time
   // order. Off: no more calls or answers (a call on the air ends as sent), and the noise
