@@ -33,7 +33,8 @@ class HellReader {
   struct Glyph {
     char code;
     int width;                       // columns with the gap that follows every glyph
-    std::array<uint16_t, 7> column;  // bit i: half-dot i of the column, lowest dot first
+    // Bit i: half-dot i of the column, lowest dot first. A slot holds six columns at most.
+    std::array<uint16_t, 8> column;
     int keyed;                       // half-dots keyed
     int lead;                        // blank columns before the first keyed one
   };
