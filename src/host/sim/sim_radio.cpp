@@ -114,6 +114,8 @@ int64_t SimRadio::send_hell(int64_t cycles, const HellSignal& signal, std::strin
   const Wide rate = half_dot_rate(signal);
   remote.end = cycles + static_cast<int64_t>((count * kRateScale + rate - 1) / rate);
   const int64_t end = remote.end;
+  // Calls that have ended are heard no more: a band on for hours keeps only those on air.
+  std::erase_if(remotes_, [cycles](const Remote& old) { return old.end <= cycles; });
   remotes_.push_back(std::move(remote));
   return end;
 }
