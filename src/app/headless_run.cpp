@@ -18,7 +18,7 @@
 #include "host/sim/script.h"
 #include "host/sim/script_run.h"
 #include "host/sim/sim_host.h"
-#include "host/sim/sim_radio.h"
+#include "host/sim/sim_band.h"
 #include "platform/pc.h"
 #include "program/program.h"
 #include "shell/main_menu.h"
@@ -111,9 +111,9 @@ int run_headless(const HostOptions& options) {
   config.workdir = ".";  // the station's files live in the current directory
   config.lpt_base = options.lpt_base;
   Pc pc(host, config);
-  SimRadio radio;
+  const std::unique_ptr<SimBand> band = build_band(options);
   LptHub hub;
-  hub.set_input(&radio);
+  hub.set_input(band.get());
   keying->plug_into(hub);
   pc.plug_lpt(&hub);
   std::optional<PortLogFile> port_log;
@@ -122,7 +122,7 @@ int run_headless(const HostOptions& options) {
     pc.set_port_observer(&*port_log);
   }
   ScriptOutcome outcome;
-  schedule_script(*commands, host, radio, outcome);
+  schedule_script(*commands, host, *band, outcome);
 
   const auto program = std::make_unique<Program>(pc);
   {

@@ -23,7 +23,7 @@
 #include "host/live/ppdev_port.h"
 #include "host/live/speaker_audio.h"
 #include "host/rig/keying_outputs.h"
-#include "host/sim/sim_radio.h"
+#include "host/sim/sim_band.h"
 #include "platform/pc.h"
 #include "program/program.h"
 #include "shell/main_menu.h"
@@ -181,9 +181,9 @@ int run_live(const HostOptions& options) {
   }
   if (!audio) std::fprintf(stderr, "torvak: no sound device (%s): no side tone\n", error.c_str());
 
-  SimRadio radio;
+  const std::unique_ptr<SimBand> band = build_band(options);
   LptHub hub;
-  hub.set_input(parport ? static_cast<LptDevice*>(parport.get()) : &radio);
+  hub.set_input(parport ? static_cast<LptDevice*>(parport.get()) : band.get());
   keying->plug_into(hub);
   PcConfig config;
   config.workdir = std::filesystem::current_path();
