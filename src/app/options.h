@@ -19,8 +19,8 @@ struct HostOptions {
   std::string script;    // --script FILE (headless)
   std::string port_log;  // --port-log FILE
   uint16_t lpt_base = 0x378;
-  std::string parport;  // --parport DEVICE (live: real port through ppdev)
-  KeyingSetup keying;   // --ptt, --key, --rig, --rig-port
+  std::string parport;                // --parport DEVICE (live: real port through ppdev)
+  KeyingSetup keying;                 // --ptt, --key, --rig, --rig-port
   std::optional<bool> band;           // --band on|off (default: on live, off headless)
   std::optional<uint64_t> band_seed;  // --band-seed N
   // --render CAPTURE OUT.png, with --from, --count, --settings, --slant
