@@ -33,17 +33,17 @@ TEST(WidthKey, SecondF9WhileAChangeWaitsIsIgnored) {
   // and reaches the next line after about 36.4 s.
   Seen first, waiting, applied;
   const auto look = [&p](Seen& seen) {
-    return [&p, &seen](Pc&) {
+    return [&p, &seen] {
       seen = {p.raster.upper_x, p.raster.pending_width_change, p.settings.extra_res,
               p.timing.column_width};
     };
   };
-  m.host.key_at(SimMachine::seconds(36.0), 0, kF9Scan);
-  m.host.at(SimMachine::seconds(36.05), look(first));
-  m.host.key_at(SimMachine::seconds(36.1), 0, kF9Scan);
-  m.host.at(SimMachine::seconds(36.2), look(waiting));
-  m.host.at(SimMachine::seconds(37.0), look(applied));
-  m.host.key_at(SimMachine::seconds(37.1), 27, 0x01);
+  m.key_at(36.0, 0, kF9Scan);
+  m.at(36.05, look(first));
+  m.key_at(36.1, 0, kF9Scan);
+  m.at(36.2, look(waiting));
+  m.at(37.0, look(applied));
+  m.key_at(37.1, 27, 0x01);
   run_station(p);
 
   EXPECT_GE(first.upper_x, p.raster.width_change_limit);

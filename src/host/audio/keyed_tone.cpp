@@ -36,9 +36,9 @@ int64_t KeyedTone::samples_before(int64_t cycles) const {
 }
 
 void KeyedTone::take(const KeyEdge& edge) {
-  if (edge.key_down == key_down_) return;
-  key_down_ = edge.key_down;
-  const double direction = edge.key_down ? 1.0 : -1.0;
+  if (edge.carrier == carrier_on_) return;
+  carrier_on_ = edge.carrier;
+  const double direction = edge.carrier ? 1.0 : -1.0;
   if (edge_cycles_ <= 0) {
     level_ += direction;
     return;

@@ -12,15 +12,9 @@
 #include <cstdint>
 #include <span>
 
-namespace torvak {
+#include "host/common/key_edge.h"
 
-struct KeyEdge {
-  int64_t cycles = 0;
-  bool key_down = false;
-  // The state an edge leaves, for a queue that must resume after losing edges.
-  uint64_t packed() const { return key_down ? 1 : 0; }
-  static KeyEdge unpacked(int64_t cycles, uint64_t state) { return {cycles, state != 0}; }
-};
+namespace torvak {
 
 class KeyedTone {
  public:
@@ -61,7 +55,7 @@ class KeyedTone {
   double phase_ = 0;   // turns
   int64_t origin_ = 0;
   int64_t next_ = 0;
-  bool key_down_ = false;
+  bool carrier_on_ = false;
   double level_ = 0;  // the envelope once every ramp has run out
   std::array<Ramp, kMaxRamps> ramps_{};
   size_t ramp_count_ = 0;

@@ -141,7 +141,8 @@ bool render_capture(const RenderRequest& request, RenderOutcome& outcome, std::s
     init_raster_geometry(probe);
     set_station_layout(probe);
     const uint64_t per_line =
-        static_cast<uint64_t>(columns_per_line(probe)) * probe.timing.samples_per_column;
+        static_cast<uint64_t>(columns_per_line(probe)) *
+        static_cast<uint64_t>(probe.timing.samples_per_column);
     const uint64_t lines = (samples + per_line - 1) / per_line + 1;
     const uint64_t needed =
         lines * probe.raster.line_pitch + 2 * static_cast<uint64_t>(probe.timing.samples_per_column) + 2;
