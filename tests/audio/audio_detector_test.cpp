@@ -173,7 +173,7 @@ TEST_F(AudioDetectorTest, GainFollowsASignalFadingFortyDecibels) {
     // Windows start on the text's tick grid, so each reading falls mid-way between edges.
     const auto first = static_cast<int>(std::lround(from / tick_s));
     const std::vector<bool> heard = reader.on_off(start + first * tick_s, 3.0);
-    ASSERT_LE(first + heard.size(), expected.size());
+    ASSERT_LE(static_cast<size_t>(first) + heard.size(), expected.size());
     EXPECT_GE(agreement(heard, expected, first), 0.995);
   }
 }
@@ -198,8 +198,8 @@ TEST_F(AudioDetectorTest, CaptureIsShownAFixedLatencyAfterItWasCaptured) {
     for (size_t at = 0; at + kBlock <= sound.size(); at += kBlock) {
       // The device's samples come at its own rate; the callback runs up to 3 ms late.
       const double captured_s = static_cast<double>(at + kBlock) / (8000 * (1 + device_ppm * 1e-6));
-      const int64_t arrival =
-          start + cycles_of(captured_s) + cycles_of(0.003) * (at / kBlock % 3) / 2;
+      const auto late = static_cast<int64_t>(at / kBlock % 3);  // 0, 1.5 or 3 ms
+      const int64_t arrival = start + cycles_of(captured_s) + cycles_of(0.003) * late / 2;
       detector->capture(std::span(sound).subspan(at, kBlock), arrival);
       for (; read < arrival; read += 16) {  // the tick handler, reading as time passes
         const bool now = detector->strength(read) >= 0.5f;

@@ -113,6 +113,7 @@ TEST(AudioRoundTrip, CaptureAgreesWithTheTransmittedKeyingTickByTick) {
     const int shift = best_shift(sent_span, captured, 0, range);
     const double agree = agreement(sent_span, captured, shift);
     EXPECT_GE(agree, 0.999) << "best shift " << shift;
+    RecordProperty("ticks", std::to_string(sent_span.size()));
     RecordProperty("agreement_" + std::to_string(heard_rate), std::to_string(agree));
     // The transmission's first keyed tick stands where the second station heard it:
     // 2.0 s (F11) + shift ticks on its clock, against the first station's tick plus
