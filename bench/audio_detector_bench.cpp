@@ -18,7 +18,7 @@ constexpr double kSeconds = 20;
 std::string hell_file(const test::TempDir& dir, int rate) {
   std::string text;
   while (text.size() < 60) text += "CQ CQ DE PA0XYZ PSE K ";
-  const std::vector<KeyEdge> edges =
+  const std::vector<ToneChange> edges =
       test::edges_of(test::hell_half_dots(text), 0.1, test::kStationHalfDotSeconds);
   const std::string path = (dir.path() / ("hell" + std::to_string(rate) + ".wav")).string();
   std::vector<float> sound = test::keyed_tone(edges, rate, kSeconds);

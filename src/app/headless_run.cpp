@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "app/options.h"
+#include "host/audio/mode_settings.h"
 #include "host/audio/sim_audio.h"
 #include "host/common/lpt_hub.h"
 #include "host/rig/keying_outputs.h"
@@ -86,8 +87,14 @@ int run_headless(const HostOptions& options) {
     return 1;
   }
 
+  // --mode: the program reads Torvak.ini through the mode's view of it.
+  std::optional<ModeSettingsView> mode_view;
+  if (options.audio.mode != nullptr)
+    mode_view.emplace(*options.audio.mode, options.audio.mode_save);
+  ModeSettingsView* const view = mode_view ? &*mode_view : nullptr;
   std::string audio_error;
-  const std::unique_ptr<SimAudio> audio = SimAudio::open(options.audio, audio_error);
+  const std::unique_ptr<SimAudio> audio =
+      SimAudio::open(options.audio, station_resolution(".", view), audio_error);
   if (!audio) {
     std::fprintf(stderr, "torvak: %s\n", audio_error.c_str());
     return 1;
@@ -118,6 +125,7 @@ int run_headless(const HostOptions& options) {
   PcConfig config;
   config.workdir = ".";  // the station's files live in the current directory
   config.lpt_base = options.lpt_base;
+  config.file_view = view;
   Pc pc(host, config);
   const std::unique_ptr<SimBand> band = build_band(options);
   LptHub hub;

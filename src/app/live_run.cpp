@@ -11,11 +11,13 @@
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
 #include "app/options.h"
 #include "host/audio/live_audio.h"
+#include "host/audio/mode_settings.h"
 #include "host/common/lpt_hub.h"
 #include "host/live/frame_exchange.h"
 #include "host/live/live_host.h"
@@ -181,10 +183,16 @@ int run_live(const HostOptions& options) {
     }
   }
   if (!audio) std::fprintf(stderr, "torvak: no sound device (%s): no side tone\n", error.c_str());
+  // --mode: the program reads Torvak.ini through the mode's view of it.
+  std::optional<ModeSettingsView> mode_view;
+  if (options.audio.mode != nullptr)
+    mode_view.emplace(*options.audio.mode, options.audio.mode_save);
+  ModeSettingsView* const view = mode_view ? &*mode_view : nullptr;
+  const std::filesystem::path workdir = std::filesystem::current_path();
   std::unique_ptr<LiveAudio> sound;
   {
     const StderrMuted muted;
-    sound = LiveAudio::open(options.audio, host.clock(), error);
+    sound = LiveAudio::open(options.audio, station_resolution(workdir, view), host.clock(), error);
   }
   if (!sound) {
     std::fprintf(stderr, "torvak: %s\n", error.c_str());
@@ -196,8 +204,9 @@ int run_live(const HostOptions& options) {
   hub.set_input(parport ? static_cast<LptDevice*>(parport.get()) : band.get());
   keying->plug_into(hub);
   PcConfig config;
-  config.workdir = std::filesystem::current_path();
+  config.workdir = workdir;
   config.lpt_base = options.lpt_base;
+  config.file_view = view;
   Pc pc(host, config);
   host.attach(pc);
   sound->plug(hub, pc);  // --rx-audio: the detector in place of the band

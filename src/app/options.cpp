@@ -33,6 +33,10 @@ std::optional<uint16_t> parse_hex_port(std::string_view text) {
   return static_cast<uint16_t>(value);
 }
 
+// The tones the sound devices work with.
+constexpr double kLowestToneHz = 100;
+constexpr double kHighestToneHz = 3500;
+
 // --rx-ppm: a number of ppm, or "auto".
 void parse_rx_ppm(const std::string& text, AudioOptions& audio) {
   if (text == "auto") {
@@ -87,7 +91,15 @@ constexpr const char* kScriptHelp =
     "received keying (+: it runs fast, as from a sound card that samples slow);\n"
     "auto applies the slant meter's reading once it is steady. --tx-audio keys a\n"
     "tone with the carrier: a file headless (16-bit mono, sample n at n / rate s of\n"
-    "the run), a playback device in the window.\n";
+    "the run), a playback device in the window.\n"
+    "\n"
+    "--mode sets the sound up for a Hell mode and runs the station at its symbol\n"
+    "rate, read from Torvak.ini's place without changing the file (--mode-save\n"
+    "keeps it there): feld (Feld-Hell, 245 half-dots a second), slow (Slow Hell,\n"
+    "30.625), x5 (Hell X5, 1225), x9 (Hell X9, 2205, tone 1500 Hz), fsk245 and\n"
+    "fsk105 (FSK-Hell at 245 half-dots a second, shifts 122.5 and 55 Hz: keyed\n"
+    "half-dots on the lower tone, unkeyed ones on the upper). The detector's band\n"
+    "and the transmitter's edges follow the station's half-dot.\n";
 
 // A Hamlib model number: 1 to 999999.
 std::optional<int> parse_model(std::string_view text) {
@@ -213,18 +225,34 @@ void describe_options(CLI::App& app, HostOptions& options) {
       ->type_name("PPM")
       ->check(CLI::Range(-100000.0, 100000.0));
   AudioOptions& audio = options.audio;
+  app.add_option_function<std::string>(
+         "--mode",
+         [&audio](const std::string& name) {
+           audio.mode = find_hell_mode(name);
+           if (audio.mode == nullptr) {
+             throw CLI::ValidationError(
+                 "--mode", "takes feld, slow, x5, x9, fsk245 or fsk105, not \"" + name + "\"");
+           }
+         },
+         "Hell mode: its sound and symbol rate (default: feld's sound, Torvak.ini's rate)")
+      ->type_name("feld|slow|x5|x9|fsk245|fsk105");
+  app.add_flag("--mode-save", audio.mode_save, "--mode: keep the mode's symbol rate in Torvak.ini");
   app.add_option("--rx-audio", audio.rx_audio, "detector input from a sound file or capture device")
       ->type_name("FILE|DEVICE");
   app.add_option_function<std::string>(
          "--rx-ppm", [&audio](const std::string& text) { parse_rx_ppm(text, audio); },
          "--rx-audio: take out a speed error (ppm, + fast), or auto")
       ->type_name("N|auto");
-  app.add_option("--tone", audio.tone_hz, "audio tone received and sent (default 1000 Hz)")
+  app.add_option("--tone", audio.tone_hz, "audio tone received and sent (default: the mode's)")
       ->type_name("HZ")
-      ->check(CLI::Range(100.0, 3500.0));
+      ->check(CLI::Range(kLowestToneHz, kHighestToneHz));
+  app.add_option("--shift", audio.shift_hz, "FSK: the two tones' distance (0: on and off keying)")
+      ->type_name("HZ")
+      ->check(CLI::Range(0.0, 1000.0));
   app.add_option("--tx-audio", audio.tx_audio, "key a tone: a playback device or a WAV file")
       ->type_name("DEVICE|FILE.wav");
-  app.add_option("--tx-edge-ms", audio.tx_edge_ms, "--tx-audio: rise and fall (default 4 ms)")
+  app.add_option("--tx-edge-ms", audio.tx_edge_ms,
+                 "--tx-audio: rise and fall (default 0.98 half-dot: 4 ms in Feld-Hell)")
       ->type_name("MS")
       ->check(CLI::Range(0.0, 50.0));
   app.add_option("--tx-rate", audio.tx_rate, "--tx-audio: samples a second (default 48000)")
@@ -241,13 +269,15 @@ std::string check_combination(const HostOptions& options) {
   const AudioOptions& audio = options.audio;
   const AudioOptions defaults;
   const bool audio_part = !audio.rx_audio.empty() || !audio.tx_audio.empty();
+  if (audio.mode_save && audio.mode == nullptr) return "--mode-save goes with --mode";
   if (!options.render.empty()) {
     if (options.keying.ptt_line || options.keying.ptt_rig || options.keying.key_line) {
       return "--render makes a picture and keys nothing (drop --ptt and --key)";
     }
-    if (options.headless || !options.parport.empty() || !options.script.empty() || audio_part) {
+    if (options.headless || !options.parport.empty() || !options.script.empty() || audio_part ||
+        audio.mode != nullptr) {
       return "--render makes a picture and runs no station (drop --headless, --script, --parport,"
-             " --rx-audio, --tx-audio)";
+             " --rx-audio, --tx-audio, --mode)";
     }
     return {};
   }
@@ -255,12 +285,18 @@ std::string check_combination(const HostOptions& options) {
   if (audio.rx_audio.empty() && (audio.rx_ppm != 0 || audio.rx_ppm_auto)) {
     return "--rx-ppm goes with --rx-audio";
   }
-  if (audio.tx_audio.empty() &&
-      (audio.tx_edge_ms != defaults.tx_edge_ms || audio.tx_rate != defaults.tx_rate)) {
+  if (audio.tx_audio.empty() && (audio.tx_edge_ms || audio.tx_rate != defaults.tx_rate)) {
     return "--tx-edge-ms and --tx-rate go with --tx-audio";
   }
-  if (!audio_part && audio.tone_hz != defaults.tone_hz) {
-    return "--tone goes with --rx-audio or --tx-audio";
+  if (!audio_part && (audio.tone_hz || audio.shift_hz)) {
+    return "--tone and --shift go with --rx-audio or --tx-audio";
+  }
+  {
+    const double tone = audio.tone_hz.value_or(audio.hell_mode().tone_hz);
+    const double shift = audio.shift_hz.value_or(audio.hell_mode().shift_hz);
+    if (tone - shift / 2 < kLowestToneHz || tone + shift / 2 > kHighestToneHz) {
+      return "the two tones (--tone +- --shift / 2) must lie between 100 and 3500 Hz";
+    }
   }
   if (!audio.rx_audio.empty() && !options.parport.empty()) {
     return "--rx-audio and --parport both drive the detector input: choose one";

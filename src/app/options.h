@@ -30,7 +30,9 @@ struct HostOptions {
   std::optional<uint64_t> render_count;
   std::string settings;
   double slant_ppm = 0;
-  AudioOptions audio;  // --rx-audio, --rx-ppm, --tone, --tx-audio, --tx-edge-ms, --tx-rate
+  // --mode, --mode-save, --rx-audio, --rx-ppm, --tone, --shift, --tx-audio, --tx-edge-ms,
+  // --tx-rate
+  AudioOptions audio;
 };
 
 // Parses argv; on a bad option returns nothing and writes the reason to `error`.

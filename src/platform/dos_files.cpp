@@ -1,8 +1,12 @@
 #include "platform/dos_files.h"
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <system_error>
+
+#include "platform/pc.h"
 
 namespace torvak {
 
@@ -71,17 +75,56 @@ int16_t DosFiles::open(const char* name, const char* mode) {
   for (size_t i = 0; i < files_.size(); ++i) {
     File& f = files_[i];
     if (f.stream != nullptr) continue;
-    const std::filesystem::path path = resolve(name);
-    std::error_code error;
-    if (std::filesystem::is_directory(path, error)) return -1;
-    f.stream = std::fopen(path.c_str(), how);
-    if (f.stream == nullptr) return -1;
+    f.viewed = view_ != nullptr && text && same_name(view_->name(), name);
+    if (f.viewed) {
+      f.stream = open_viewed(name, writing);
+    } else {
+      const std::filesystem::path path = resolve(name);
+      std::error_code error;
+      if (std::filesystem::is_directory(path, error)) return -1;
+      f.stream = std::fopen(path.c_str(), how);
+    }
+    if (f.stream == nullptr) {
+      f = File{};
+      return -1;
+    }
     f.text = text;
     f.writing = writing;
     f.at_end = false;
     return static_cast<int16_t>(kFirstHandle + static_cast<int>(i));
   }
   return -1;  // no free handle
+}
+
+std::FILE* DosFiles::open_viewed(const char* name, bool writing) const {
+  const std::filesystem::path path = resolve(name);
+  std::error_code error;
+  if (std::filesystem::is_directory(path, error)) return nullptr;
+  if (writing) return std::tmpfile();
+  std::optional<std::string> on_disk;
+  if (std::ifstream in{path, std::ios::binary}) {
+    on_disk.emplace(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  const std::optional<std::string> shown = view_->shown(on_disk);
+  if (!shown) return nullptr;
+  std::FILE* stream = std::tmpfile();
+  if (stream == nullptr) return nullptr;
+  if (std::fwrite(shown->data(), 1, shown->size(), stream) != shown->size() ||
+      std::fseek(stream, 0, SEEK_SET) != 0) {
+    std::fclose(stream);
+    return nullptr;
+  }
+  return stream;
+}
+
+void DosFiles::store_viewed(std::FILE* written) const {
+  std::string bytes;
+  if (std::fseek(written, 0, SEEK_SET) == 0) {
+    for (int c; (c = std::fgetc(written)) != EOF;) bytes.push_back(static_cast<char>(c));
+  }
+  const std::string stored = view_->stored(bytes);
+  std::ofstream out{resolve(view_->name()), std::ios::binary | std::ios::trunc};
+  out.write(stored.data(), static_cast<std::streamsize>(stored.size()));
 }
 
 DosFiles::File* DosFiles::file(int16_t handle) {
@@ -164,6 +207,7 @@ bool DosFiles::eof(int16_t handle) {
 void DosFiles::close(int16_t handle) {
   File* f = file(handle);
   if (f == nullptr) return;
+  if (f->viewed && f->writing) store_viewed(f->stream);
   std::fclose(f->stream);
   *f = File{};
 }

@@ -6,6 +6,8 @@
 // refused, so nothing outside the working directory can be reached.
 // Text mode ("rt", "wt") stores a line end as CR LF and reads CR LF as LF; a code 26
 // ends a text file. "rb" reads and "ab" appends bytes untranslated.
+// A file the host views (FileView) is read from the view's bytes and written through
+// it when closed; everything else about it is as for any file.
 #pragma once
 
 #include <array>
@@ -15,13 +17,16 @@
 
 namespace torvak {
 
+class FileView;
+
 class DosFiles {
  public:
   // DOS's first five handles are its standard devices; a program gets the rest of 20.
   static constexpr int kFirstHandle = 5;
   static constexpr int kHandles = 20;
 
-  explicit DosFiles(std::filesystem::path workdir) : workdir_(std::move(workdir)) {}
+  explicit DosFiles(std::filesystem::path workdir, FileView* view = nullptr)
+      : workdir_(std::move(workdir)), view_(view) {}
   ~DosFiles();
   DosFiles(const DosFiles&) = delete;
   DosFiles& operator=(const DosFiles&) = delete;
@@ -43,15 +48,21 @@ class DosFiles {
     bool text = false;
     bool writing = false;
     bool at_end = false;  // the end-of-file indicator: a read met the end
+    bool viewed = false;  // written through the view when closed
   };
   File* file(int16_t handle);
   // The path of the directory entry matching `name` without regard to case, or the
   // name as spelled when there is none.
   std::filesystem::path resolve(const char* name) const;
+  // A stream holding what the view shows of `name` (opened "rt"), or taking what the
+  // program writes to it ("wt"); nullptr when the program is to find no file.
+  std::FILE* open_viewed(const char* name, bool writing) const;
+  void store_viewed(std::FILE* written) const;
   int get(File& f);
   bool put(File& f, uint8_t value);
 
   std::filesystem::path workdir_;
+  FileView* view_;
   int64_t disk_free_ = -1;
   std::array<File, kHandles - kFirstHandle> files_{};
 };

@@ -35,7 +35,7 @@ struct Pc::Impl {
         speaker(bus, pit),
         sched(pc, host, pit, pic, bus, InterruptVector{&Impl::bios_timer, this}),
         clock(config.epoch_seconds),
-        files(config.workdir),
+        files(config.workdir, config.file_view),
         video(config.font_path, config.graphics_height) {}
 
   uint16_t lpt_base;

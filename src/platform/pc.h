@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/timer_clock.h"
@@ -88,6 +90,22 @@ class SpeakerSink {
   virtual void speaker_changed(int64_t cycles, bool sounding, uint32_t divisor) = 0;
 };
 
+// A host's own version of one DOS file (the settings under a host option): what the
+// program reads in its place, and what reaches the disk when the program writes it.
+// Only text reads ("rt") and text writes ("wt") of the file go through the view.
+class FileView {
+ public:
+  virtual ~FileView() = default;
+  // The file's DOS name, found without regard to case.
+  virtual const char* name() const = 0;
+  // The bytes the program reads, given the file's own (nothing: there is no such
+  // file); nothing: the program finds no file.
+  virtual std::optional<std::string> shown(const std::optional<std::string>& on_disk) = 0;
+  // The bytes that go to the disk once the program has written `written` and closed
+  // the file.
+  virtual std::string stored(const std::string& written) = 0;
+};
+
 struct DosTime {
   uint32_t seconds = 0;  // whole seconds since the epoch
   uint16_t millis = 0;   // 0..999, from the DOS time in hundredths
@@ -108,7 +126,8 @@ struct PcConfig {
   uint16_t lpt_base = 0x378;            // BIOS data-area word 0040:0008; 0 = no port
   uint32_t epoch_seconds = 959342400;   // DOS clock at switch-on (26-05-2000 12:00)
   const char* font_path = "/usr/share/consolefonts/default8x16.psf.gz";
-  int graphics_height = 0;  // > 0: graphics modes this many rows tall (rendering a capture)
+  int graphics_height = 0;        // > 0: graphics modes this many rows tall (rendering a capture)
+  FileView* file_view = nullptr;  // one file the host shows in its own version
 };
 
 class Pc {

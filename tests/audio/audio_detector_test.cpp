@@ -33,12 +33,12 @@ class AudioDetectorTest : public ::testing::Test {
 // A tone keyed on for 60 ms, off for 40 ms and so on, then Feld-Hell half-dots: the
 // strength is at half exactly at every edge, whatever rate the file has.
 TEST_F(AudioDetectorTest, StrengthCrossesHalfAtEveryEdgeAtAnyRate) {
-  std::vector<KeyEdge> edges;
+  std::vector<ToneChange> edges;
   for (int k = 0; k < 10; ++k) {
     edges.push_back({cycles_of(0.5 + 0.1 * k), true});
     edges.push_back({cycles_of(0.56 + 0.1 * k), false});
   }
-  const std::vector<KeyEdge> hell = edges_of(hell_half_dots("HE"), 1.6, kStationHalfDotSeconds);
+  const std::vector<ToneChange> hell = edges_of(hell_half_dots("HE"), 1.6, kStationHalfDotSeconds);
   edges.insert(edges.end(), hell.begin(), hell.end());
 
   for (const int rate : {8000, 11025, 44100, 48000}) {
@@ -64,7 +64,7 @@ TEST_F(AudioDetectorTest, StrengthCrossesHalfAtEveryEdgeAtAnyRate) {
       above = now;
     }
     std::vector<int64_t> expected;
-    for (const KeyEdge& e : edges) {
+    for (const ToneChange& e : edges) {
       if (e.cycles >= cycles_of(0.7)) expected.push_back(e.cycles);
     }
     ASSERT_EQ(crossings.size(), expected.size());
@@ -111,14 +111,14 @@ TEST_F(AudioDetectorTest, NeighbourTwoHundredHertzAwayIsRejected) {
   const std::vector<bool> wanted = hell_half_dots("CQ CQ DE PA0XYZ");
   const std::vector<bool> other = hell_half_dots("TEST TEST ABCDEF");
   const double start = 1.0;
-  const std::vector<KeyEdge> wanted_edges = edges_of(wanted, start, kStationHalfDotSeconds);
+  const std::vector<ToneChange> wanted_edges = edges_of(wanted, start, kStationHalfDotSeconds);
   const double wanted_end = start + static_cast<double>(wanted.size()) * kStationHalfDotSeconds;
   for (const auto& [offset_hz, level] : {std::pair{200.0, 0.3}, {-200.0, 0.3}, {200.0, 0.6}}) {
     SCOPED_TRACE(testing::Message() << offset_hz << " Hz at " << level);
     std::vector<float> sound = keyed_tone(wanted_edges, 8000, wanted_end + 8.0, 1000, 0.3);
     // The neighbour keeps sending for 8 s after the wanted station has stopped.
-    std::vector<KeyEdge> other_edges = edges_of(other, 0.3, kStationHalfDotSeconds * 1.01);
-    const std::vector<KeyEdge> more = edges_of(other, wanted_end, kStationHalfDotSeconds * 1.01);
+    std::vector<ToneChange> other_edges = edges_of(other, 0.3, kStationHalfDotSeconds * 1.01);
+    const std::vector<ToneChange> more = edges_of(other, wanted_end, kStationHalfDotSeconds * 1.01);
     other_edges.insert(other_edges.end(), more.begin(), more.end());
     mix_into(sound, keyed_tone(other_edges, 8000, wanted_end + 8.0, 1000 + offset_hz, level));
     write_sound(file("neighbour.wav"), sound, 8000);
@@ -182,9 +182,9 @@ TEST_F(AudioDetectorTest, GainFollowsASignalFadingFortyDecibels) {
 // late: it is shown a fixed latency after it was captured, its keying to the sample;
 // and when the device's clock runs slow against ours, the latency is brought back.
 TEST_F(AudioDetectorTest, CaptureIsShownAFixedLatencyAfterItWasCaptured) {
-  const std::vector<KeyEdge> edges = {{cycles_of(0.5), true}, {cycles_of(0.7), false},
-                                      {cycles_of(0.8), true}, {cycles_of(0.85), false},
-                                      {cycles_of(9.0), true}, {cycles_of(9.2), false}};
+  const std::vector<ToneChange> edges = {{cycles_of(0.5), true}, {cycles_of(0.7), false},
+                                         {cycles_of(0.8), true}, {cycles_of(0.85), false},
+                                         {cycles_of(9.0), true}, {cycles_of(9.2), false}};
   const std::vector<float> sound = keyed_tone(edges, 8000, 10.0);
   const int64_t latency = cycles_of(0.056);
   for (const double device_ppm : {0.0, -5000.0}) {

@@ -31,25 +31,31 @@ std::vector<bool> hell_half_dots(const std::string& text) {
   return half_dots;
 }
 
-std::vector<KeyEdge> edges_of(const std::vector<bool>& half_dots, double start_s,
-                              double half_dot_s) {
-  std::vector<KeyEdge> edges;
+std::vector<ToneChange> edges_of(const std::vector<bool>& half_dots, double start_s,
+                                 double half_dot_s) {
+  std::vector<ToneChange> edges;
   bool on = false;
   for (size_t n = 0; n <= half_dots.size(); ++n) {
     const bool now = n < half_dots.size() && half_dots[n];
     if (now != on) {
-      edges.push_back({cycles_of(start_s + static_cast<double>(n) * half_dot_s), now});
+      edges.push_back({cycles_of(start_s + static_cast<double>(n) * half_dot_s), now, true});
       on = now;
     }
   }
   return edges;
 }
 
-std::vector<float> keyed_tone(const std::vector<KeyEdge>& edges, int rate, double seconds,
-                              double tone_hz, double amplitude, double edge_ms) {
-  KeyedTone tone(rate, tone_hz, edge_ms, 32767);
+std::vector<float> keyed_tone(const std::vector<ToneChange>& edges, int rate, double seconds,
+                              double tone_hz, double amplitude, double edge_ms, double shift_hz) {
+  KeyedTone tone(rate, tone_hz, shift_hz, 32767);
+  const auto edge_cycles = static_cast<int32_t>(std::lround(edge_ms * 1e-3 * kTimerInputHz));
+  std::vector<ToneChange> changes{{0, false, true, edge_cycles}};
+  for (ToneChange change : edges) {
+    change.edge_cycles = edge_cycles;
+    changes.push_back(change);
+  }
   std::vector<int16_t> samples(static_cast<size_t>(std::llround(seconds * rate)));
-  tone.render(samples, edges);
+  tone.render(samples, changes);
   std::vector<float> sound(samples.size());
   for (size_t i = 0; i < samples.size(); ++i) {
     sound[i] = static_cast<float>(samples[i] / 32767.0 * amplitude);

@@ -28,13 +28,16 @@ inline int64_t cycles_of(double seconds) {
 // The half-dots of `text` as a Feld-Hell station keys them with the station's font
 // (each glyph, then the two-column gap): true where the carrier is on.
 std::vector<bool> hell_half_dots(const std::string& text);
-// Those half-dots as key edges: half-dot n from start_s + n x half_dot_s.
-std::vector<KeyEdge> edges_of(const std::vector<bool>& half_dots, double start_s,
-                              double half_dot_s);
+// Those half-dots as changes of the carrier: half-dot n from start_s + n x half_dot_s.
+std::vector<ToneChange> edges_of(const std::vector<bool>& half_dots, double start_s,
+                                 double half_dot_s);
 
-// `seconds` of a tone keyed by `edges` at `rate`, peak `amplitude` (1 = full scale).
-std::vector<float> keyed_tone(const std::vector<KeyEdge>& edges, int rate, double seconds,
-                              double tone_hz = 1000, double amplitude = 0.5, double edge_ms = 4);
+// `seconds` of a tone keyed by `edges` at `rate`, peak `amplitude` (1 = full scale),
+// with edges of `edge_ms`; with `shift_hz`, two tones that far apart around `tone_hz`
+// from the start (the lower one keyed).
+std::vector<float> keyed_tone(const std::vector<ToneChange>& edges, int rate, double seconds,
+                              double tone_hz = 1000, double amplitude = 0.5, double edge_ms = 4,
+                              double shift_hz = 0);
 // Seeded white noise of RMS `rms` added to `sound`.
 void add_noise(std::vector<float>& sound, double rms, uint32_t seed = 1);
 // Adds `other` sample by sample (the shorter length).

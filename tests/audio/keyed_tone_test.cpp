@@ -38,9 +38,11 @@ double raised_cosine(double x) {  // x: -1/2..1/2 across the edge
 TEST(KeyedTone, EdgesAreRaisedCosinesCentredOnTheirCycle) {
   for (const double edge_ms : {4.0, 1.0, 0.0}) {
     SCOPED_TRACE(edge_ms);
-    KeyedTone tone(kRate, kRate / 4.0, edge_ms, kAmplitude);
+    KeyedTone tone(kRate, kRate / 4.0, 0, kAmplitude);
+    const auto width = static_cast<int32_t>(std::lround(edge_ms * 1e-3 * kTimerInputHz));
     // Between samples on purpose: on at 10.3 ms, off at 30.7 ms.
-    const std::vector<KeyEdge> edges = {{12290, true}, {36631, false}, {36700, false}};
+    const std::vector<ToneChange> edges = {
+        {12290, true, true, width}, {36631, false, true, width}, {36700, false, true, width}};
     std::vector<int16_t> samples(3000);
     // Two calls, split inside the first ramp: a buffer boundary changes nothing.
     const size_t first = tone.render(std::span(samples).first(480), edges);
@@ -49,7 +51,6 @@ TEST(KeyedTone, EdgesAreRaisedCosinesCentredOnTheirCycle) {
     EXPECT_EQ(first + second, edges.size());  // a repeated state is taken and ignored
 
     const std::vector<double> envelope = envelope_of(samples);
-    const double width = edge_ms * 1e-3 * kTimerInputHz;
     for (size_t i = 0; i < envelope.size(); ++i) {
       const double t = static_cast<double>(2 * i + 1) * kCyclesPerSample;
       double expected;
@@ -66,7 +67,7 @@ TEST(KeyedTone, EdgesAreRaisedCosinesCentredOnTheirCycle) {
 // Energy 600 Hz from a keyed 1000 Hz tone: raised-cosine edges leave a hundredth of what
 // hard keying splatters there (key clicks).
 TEST(KeyedTone, ShapedEdgesKeepTheKeyingInItsBand) {
-  const std::vector<KeyEdge> edges =
+  const std::vector<ToneChange> edges =
       edges_of(hell_half_dots("CQ TEST"), 0.01, kStationHalfDotSeconds);
   const auto power_at = [&](double edge_ms, double hz) {
     const std::vector<float> sound = keyed_tone(edges, 8000, 3.0, 1000, 0.5, edge_ms);

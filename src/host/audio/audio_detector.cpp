@@ -7,26 +7,24 @@ namespace torvak {
 
 namespace {
 
-constexpr double kCyclesPerStrength = static_cast<double>(kTimerInputHz) / kDetectorRateHz;
-// A slot holds the strength nearest its middle: each strength is laid out from half a
-// sample before its time, and a slot takes the one in force half a slot into it.
-constexpr double kCentringCycles =
-    kCyclesPerStrength / 2 + static_cast<double>(StrengthTimeline::kSlotCycles) / 2;
-
-// The station's half-dot, from its tick: the whole number of ticks closest to
-// Feld-Hell's half-dot (the station keys every half-dot on a tick).
-double half_dot_seconds(uint32_t divisor) {
-  const double tick_s = static_cast<double>(divisor) / static_cast<double>(kTimerInputHz);
-  const double ticks = std::max(1.0, std::round(1.0 / (kHalfDotsPerSecond * tick_s)));
-  return ticks * tick_s;
-}
+// The band-pass is made anew for the station's half-dot only when it is this much off
+// the one it has: every speed that rounds to its lengths is served as it is.
+constexpr double kRetuneShare = 0.01;
 
 }  // namespace
 
 AudioDetector::AudioDetector(int input_rate, Resampler::Quality quality,
                              const DetectorSettings& settings)
-    : resampler_(input_rate, kDetectorRateHz, quality),
-      tone_(kDetectorRateHz, settings.tone_hz),
+    : rate_(detector_rate_for(settings.half_dots_per_second)),
+      cycles_per_sample_(static_cast<double>(kTimerInputHz) / rate_),
+      // A slot holds the strength nearest its middle: each strength is laid out from
+      // half a sample before its time, and a slot takes the one in force half a slot
+      // into it.
+      centring_cycles_(cycles_per_sample_ / 2 +
+                       static_cast<double>(StrengthTimeline::kSlotCycles) / 2),
+      resolution_(settings.resolution),
+      resampler_(input_rate, rate_, quality),
+      tone_(rate_, Keying{settings.tone_hz, settings.half_dots_per_second, settings.shift_hz}),
       ppm_auto_(settings.ppm_auto),
       input_(SoundFile::kBlockFrames),
       resampled_(resampler_.max_output(SoundFile::kBlockFrames)),
@@ -55,6 +53,7 @@ std::unique_ptr<AudioDetector> AudioDetector::for_capture(int rate, int64_t late
       new AudioDetector(rate, Resampler::Quality::kMedium, settings));
   detector->latency_cycles_ = latency_cycles;
   detector->resync_cycles_ = latency_cycles / 2;
+  detector->latency_delay_ = detector->tone_.delay_samples();
   return detector;
 }
 
@@ -98,26 +97,46 @@ void AudioDetector::apply_ppm(double ppm) {
   const double now = time_of(produced_);
   segment_start_ = std::max(produced_, segment_start_);
   segment_cycles_ = produced_ >= segment_start_ ? now : segment_cycles_;
-  cycles_per_strength_ = kCyclesPerStrength * (1.0 + ppm * 1e-6);
+  cycles_per_strength_ = cycles_per_sample_ * (1.0 + ppm * 1e-6);
   applied_ppm_.store(ppm, std::memory_order_relaxed);
+}
+
+// The station's half-dot as counter 0 now gives it: the slant meter measures against
+// it, and the band-pass is made for it when it is a different speed.
+void AudioDetector::follow_station(uint32_t divisor) {
+  if (divisor == divisor_used_) return;
+  divisor_used_ = divisor;
+  const int64_t half_dot_cycles = station_half_dot_cycles(divisor, resolution_);
+  if (half_dot_cycles == 0) return;
+  const double half_dot_s = static_cast<double>(half_dot_cycles) / kTimerInputHz;
+  meter_.set_half_dot(half_dot_s);
+  Keying keying = tone_.keying();
+  if (std::abs(half_dot_s * keying.half_dots_per_second - 1.0) <= kRetuneShare) return;
+  keying.half_dots_per_second = 1.0 / half_dot_s;
+  const int old_delay = tone_.delay_samples();
+  tone_ = ToneDetector(rate_, keying);
+  // The strengths from here on stand for audio further back (or less far).
+  segment_start_ += tone_.delay_samples() - old_delay;
+  if (latency_cycles_ > 0 && tone_.delay_samples() > latency_delay_) {
+    latency_cycles_ += std::llround(static_cast<double>(tone_.delay_samples() - latency_delay_) *
+                                    cycles_per_sample_);
+    latency_delay_ = tone_.delay_samples();
+    resync_cycles_ = latency_cycles_ / 2;
+  }
 }
 
 void AudioDetector::lay_out(std::span<const float> audio) {
   if (audio.empty()) return;
+  follow_station(divisor_.load(std::memory_order_relaxed));
   const std::span<float> strengths(strengths_.data(), audio.size());
   tone_.process(audio, strengths);
 
-  const uint32_t divisor = divisor_.load(std::memory_order_relaxed);
-  if (divisor != divisor_used_) {
-    divisor_used_ = divisor;
-    meter_.set_half_dot(divisor == 0 ? 0.0 : half_dot_seconds(divisor));
-  }
   // The meter works on the audio's own clock, before any correction.
-  const double first_s = static_cast<double>(produced_ - tone_.delay_samples()) / kDetectorRateHz;
-  meter_.add(strengths, first_s, 1.0 / kDetectorRateHz);
+  const double first_s = static_cast<double>(produced_ - tone_.delay_samples()) / rate_;
+  meter_.add(strengths, first_s, 1.0 / rate_);
 
   for (const float s : strengths) {
-    timeline_.hold_until(time_of(produced_) - kCentringCycles, held_);
+    timeline_.hold_until(time_of(produced_) - centring_cycles_, held_);
     held_ = s;
     ++produced_;
   }
@@ -146,8 +165,13 @@ bool AudioDetector::pump(int64_t cycles) {
     while (const size_t held_back = resampler_.flush(resampled_)) {
       lay_out(std::span(resampled_.data(), held_back));
     }
-    std::fill_n(input_.begin(), tone_.delay_samples() + 1, 0.0f);
-    lay_out(std::span(input_.data(), static_cast<size_t>(tone_.delay_samples() + 1)));
+    // (A slow keying's delay is longer than a block: a block at a time.)
+    for (auto left = static_cast<size_t>(tone_.delay_samples() + 1); left > 0;) {
+      const size_t n = std::min(left, strengths_.size());
+      std::fill_n(resampled_.begin(), n, 0.0f);
+      lay_out(std::span(resampled_.data(), n));
+      left -= n;
+    }
     timeline_.hold_until(time_of(produced_), held_);
     timeline_.end();
     ended_ = true;
@@ -173,7 +197,7 @@ void AudioDetector::capture(std::span<const float> samples, int64_t arrival_cycl
   // Where the newest sample stands on the timeline against where it should: a device
   // clock that drifts from ours, a correction in force, or a stall, moves it away; a
   // new start brings it back to the fixed latency.
-  const double newest_at_rate = static_cast<double>(input_count_) * kDetectorRateHz / input_rate_;
+  const double newest_at_rate = static_cast<double>(input_count_) * rate_ / input_rate_;
   const int64_t newest_strength =
       static_cast<int64_t>(std::llround(newest_at_rate)) + tone_.delay_samples();
   const double shown = time_of(newest_strength);

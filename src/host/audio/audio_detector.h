@@ -10,6 +10,10 @@
 // captured audio is shown a fixed latency after it was captured. A speed error is
 // taken out by stretching the audio's time (--rx-ppm), by a set amount or by the
 // slant meter's reading once it is steady.
+//
+// The band-pass and the slant meter follow the station's own half-dot, `resolution`
+// ticks of counter 0 as the program has set it; until a station run has set it they
+// work at the half-dots a second the settings expect.
 #pragma once
 
 #include <atomic>
@@ -31,9 +35,12 @@
 namespace torvak {
 
 struct DetectorSettings {
-  double tone_hz = 1000;
+  double tone_hz = 1000;  // with two tones, the middle between them
   double ppm = 0;         // the received keying runs this much fast; taken out
   bool ppm_auto = false;  // take out the slant meter's steady reading instead
+  double shift_hz = 0;    // 0: a tone keyed on and off; else two tones (FSK Hell)
+  double half_dots_per_second = kFeldHalfDotsPerSecond;
+  int16_t resolution = 2;  // the station's half-dot is this many ticks
 };
 
 class AudioDetector final : public LptDevice {
@@ -44,7 +51,9 @@ class AudioDetector final : public LptDevice {
 
   static std::unique_ptr<AudioDetector> from_file(std::unique_ptr<SoundFile> file,
                                                   const DetectorSettings& settings);
-  // Audio captured at `rate`, shown `latency_cycles` after it was captured.
+  // Audio captured at `rate`, shown `latency_cycles` after it was captured (longer
+  // when the station's keying turns out slower than expected: the band-pass's delay
+  // grows with the half-dot).
   static std::unique_ptr<AudioDetector> for_capture(int rate, int64_t latency_cycles,
                                                     const DetectorSettings& settings);
   ~AudioDetector() override;
@@ -67,6 +76,8 @@ class AudioDetector final : public LptDevice {
   void capture(std::span<const float> samples, int64_t arrival_cycles);
   // The time up to which strengths are laid out.
   int64_t laid_out_until() const { return timeline_.written_until(); }
+  // The rate the audio is brought to before detection.
+  int rate() const { return rate_; }
 
   // ---- Any thread ----------------------------------------------------------------
   // The slant meter's steady reading: the received keying's speed against the
@@ -82,8 +93,13 @@ class AudioDetector final : public LptDevice {
   void apply_ppm(double ppm);
   double time_of(int64_t strength_index) const;
   void listen(int64_t cycles);
+  void follow_station(uint32_t divisor);
 
   // The audio path's.
+  int rate_;
+  double cycles_per_sample_;
+  double centring_cycles_;
+  int16_t resolution_;
   std::unique_ptr<SoundFile> file_;
   Resampler resampler_;
   ToneDetector tone_;
@@ -102,6 +118,7 @@ class AudioDetector final : public LptDevice {
   float held_ = 0;  // the newest strength, held until the next
   bool ended_ = false;
   int64_t latency_cycles_ = 0;
+  int64_t latency_delay_ = 0;  // the band-pass's delay (samples) the latency was set for
   int64_t resync_cycles_ = 0;  // capture: drift from the arrivals allowed before a new start
   uint32_t divisor_used_ = 0;
 

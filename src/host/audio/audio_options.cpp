@@ -17,6 +17,23 @@ bool ends_with_ignoring_case(const std::string& text, const std::string& suffix)
 }
 }  // namespace
 
+DetectorSettings AudioOptions::detector(int16_t resolution) const {
+  const HellMode& m = hell_mode();
+  return DetectorSettings{
+      tone_hz.value_or(m.tone_hz), rx_ppm,    rx_ppm_auto, shift_hz.value_or(m.shift_hz),
+      m.half_dots_per_second,      resolution};
+}
+
+ToneSettings AudioOptions::transmitter(int16_t resolution) const {
+  const HellMode& m = hell_mode();
+  return ToneSettings{tx_rate,
+                      tone_hz.value_or(m.tone_hz),
+                      tx_edge_ms,
+                      shift_hz.value_or(m.shift_hz),
+                      m.half_dots_per_second,
+                      resolution};
+}
+
 bool names_sound_file(const std::string& value) {
   if (ends_with_ignoring_case(value, ".wav") || ends_with_ignoring_case(value, ".flac")) {
     return true;

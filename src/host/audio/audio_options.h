@@ -2,8 +2,13 @@
 // transmitted tone goes, and how both are made.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
+
+#include "host/audio/audio_detector.h"
+#include "host/audio/hell_mode.h"
+#include "host/audio/tx_audio_file.h"
 
 namespace torvak {
 
@@ -16,11 +21,22 @@ struct AudioOptions {
   // slant meter's reading is applied once it is steady.
   double rx_ppm = 0;
   bool rx_ppm_auto = false;
-  double tone_hz = 1000;  // --tone: the audio tone received and sent
+  // --mode: the Hell mode the sound is for, and the symbol rate of the run; nothing:
+  // Feld-Hell's sound, and the symbol rate of Torvak.ini.
+  const HellMode* mode = nullptr;
+  bool mode_save = false;          // --mode-save: Torvak.ini keeps the mode's symbol rate
+  std::optional<double> tone_hz;   // --tone: the audio tone received and sent
+  std::optional<double> shift_hz;  // --shift: two tones this far apart (0: on and off)
   // --tx-audio: a playback device ("default") or a WAV file; empty: no audio transmitter.
   std::string tx_audio;
-  double tx_edge_ms = 4;  // --tx-edge-ms: raised-cosine rise and fall time
-  int tx_rate = 48000;    // --tx-rate: samples a second of the transmitted audio
+  std::optional<double> tx_edge_ms;  // --tx-edge-ms: rise and fall; nothing: follow the half-dot
+  int tx_rate = 48000;               // --tx-rate: samples a second of the transmitted audio
+
+  const HellMode& hell_mode() const { return mode != nullptr ? *mode : feld_hell_mode(); }
+  // The detector and the transmitter as these options make them, for a station whose
+  // half-dot is `resolution` ticks.
+  DetectorSettings detector(int16_t resolution) const;
+  ToneSettings transmitter(int16_t resolution) const;
 };
 
 // Whether an --rx-audio or --tx-audio value names a sound file rather than a device:

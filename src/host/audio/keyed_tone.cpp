@@ -7,13 +7,13 @@
 
 namespace torvak {
 
-KeyedTone::KeyedTone(int sample_rate, double tone_hz, double edge_ms, int16_t amplitude)
+KeyedTone::KeyedTone(int sample_rate, double tone_hz, double shift_hz, int16_t amplitude)
     : rate_(sample_rate),
       cycles_per_sample_(static_cast<double>(kTimerInputHz) / sample_rate),
-      edge_cycles_(edge_ms * 1e-3 * kTimerInputHz),
-      lead_cycles_(static_cast<int64_t>(std::ceil(edge_cycles_ / 2))),
       amplitude_(amplitude),
-      phase_step_(tone_hz / sample_rate) {}
+      two_tones_(shift_hz > 0),
+      keyed_step_((tone_hz - shift_hz / 2) / sample_rate),
+      unkeyed_step_((tone_hz + shift_hz / 2) / sample_rate) {}
 
 void KeyedTone::set_next_sample_time(int64_t cycles) {
   origin_ = cycles;
@@ -35,11 +35,9 @@ int64_t KeyedTone::samples_before(int64_t cycles) const {
   return total > next_ ? total - next_ : 0;
 }
 
-void KeyedTone::take(const KeyEdge& edge) {
-  if (edge.carrier == carrier_on_) return;
-  carrier_on_ = edge.carrier;
-  const double direction = edge.carrier ? 1.0 : -1.0;
-  if (edge_cycles_ <= 0) {
+void KeyedTone::Envelope::move(double centre_cycles, double edge_cycles, bool up) {
+  const double direction = up ? 1.0 : -1.0;
+  if (edge_cycles <= 0) {
     level_ += direction;
     return;
   }
@@ -49,15 +47,15 @@ void KeyedTone::take(const KeyEdge& edge) {
     for (size_t i = 1; i < ramp_count_; ++i) ramps_[i - 1] = ramps_[i];
     --ramp_count_;
   }
-  ramps_[ramp_count_++] = Ramp{static_cast<double>(edge.cycles), direction};
+  ramps_[ramp_count_++] = Ramp{centre_cycles, edge_cycles, direction};
 }
 
-double KeyedTone::envelope(double t) {
+double KeyedTone::Envelope::at(double cycles) {
   double value = level_;
   size_t kept = 0;
   for (size_t i = 0; i < ramp_count_; ++i) {
     const Ramp& ramp = ramps_[i];
-    const double x = (t - ramp.centre) / edge_cycles_ + 0.5;  // 0..1 across the edge
+    const double x = (cycles - ramp.centre) / ramp.edge + 0.5;  // 0..1 across the edge
     if (x >= 1.0) {
       level_ += ramp.direction;
       value += ramp.direction;
@@ -70,20 +68,35 @@ double KeyedTone::envelope(double t) {
   return value;
 }
 
-size_t KeyedTone::render(std::span<int16_t> out, std::span<const KeyEdge> edges) {
+void KeyedTone::take(const ToneChange& change) {
+  const auto centre = static_cast<double>(change.cycles);
+  const auto edge = static_cast<double>(change.edge_cycles);
+  if (change.carrier != carrier_) {
+    carrier_ = change.carrier;
+    keying_.move(centre, edge, carrier_);
+  }
+  if (two_tones_ && change.on_air != on_air_) {
+    on_air_ = change.on_air;
+    sending_.move(centre, edge, on_air_);
+  }
+}
+
+size_t KeyedTone::render(std::span<int16_t> out, std::span<const ToneChange> changes) {
   size_t taken = 0;
   for (int16_t& sample : out) {
     const int64_t t = sample_time(next_);
-    for (; taken < edges.size() && edges[taken].cycles - lead_cycles_ <= t; ++taken) {
-      take(edges[taken]);
+    for (; taken < changes.size() && changes[taken].cycles - lead_cycles(changes[taken]) <= t;
+         ++taken) {
+      take(changes[taken]);
     }
     // The exact time of the sample, between the whole cycles.
     const double exact =
         static_cast<double>(origin_) + static_cast<double>(next_) * cycles_per_sample_;
-    const double level = envelope(exact);
+    const double keyed = keying_.at(exact);
+    const double level = two_tones_ ? sending_.at(exact) : keyed;
     sample = static_cast<int16_t>(
         std::lround(amplitude_ * level * std::sin(2.0 * std::numbers::pi * phase_)));
-    phase_ += phase_step_;
+    phase_ += two_tones_ ? unkeyed_step_ + (keyed_step_ - unkeyed_step_) * keyed : keyed_step_;
     phase_ -= std::floor(phase_);
     ++next_;
   }

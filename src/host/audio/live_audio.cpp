@@ -2,11 +2,11 @@
 
 namespace torvak {
 
-std::unique_ptr<LiveAudio> LiveAudio::open(const AudioOptions& options, const LiveClock& clock,
-                                           std::string& error) {
+std::unique_ptr<LiveAudio> LiveAudio::open(const AudioOptions& options, int16_t resolution,
+                                           const LiveClock& clock, std::string& error) {
   std::unique_ptr<LiveAudio> audio(new LiveAudio());
   audio->clock_ = &clock;
-  const DetectorSettings detector{options.tone_hz, options.rx_ppm, options.rx_ppm_auto};
+  const DetectorSettings detector = options.detector(resolution);
   if (!options.rx_audio.empty()) {
     if (names_sound_file(options.rx_audio)) {
       std::string why;
@@ -30,9 +30,8 @@ std::unique_ptr<LiveAudio> LiveAudio::open(const AudioOptions& options, const Li
               "files are written by a headless run";
       return nullptr;
     }
-    audio->transmitter_ = TxAudioLive::open(
-        options.tx_audio, ToneSettings{options.tx_rate, options.tone_hz, options.tx_edge_ms}, clock,
-        error);
+    audio->transmitter_ =
+        TxAudioLive::open(options.tx_audio, options.transmitter(resolution), clock, error);
     if (!audio->transmitter_) {
       error = "cannot open the playback device " + options.tx_audio + ": " + error;
       return nullptr;
@@ -49,7 +48,10 @@ void LiveAudio::plug(LptHub& hub, const Pc& pc) {
     hub.set_input(detector_);
   }
   if (file_detector_) player_ = std::make_unique<FilePlayer>(*file_detector_, *clock_);
-  if (transmitter_) hub.add_output(transmitter_.get());
+  if (transmitter_) {
+    transmitter_->watch_ticks(pc);
+    hub.add_output(transmitter_.get());
+  }
 }
 
 std::optional<double> LiveAudio::slant_ppm() const {

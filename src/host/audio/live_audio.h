@@ -19,14 +19,15 @@ namespace torvak {
 
 class LiveAudio {
  public:
-  // Opens what `options` name (SDL's audio must be initialised when a device is
-  // named). Nothing, with the reason in `error`, when one cannot be had.
-  static std::unique_ptr<LiveAudio> open(const AudioOptions& options, const LiveClock& clock,
-                                         std::string& error);
+  // Opens what `options` name, for a station whose half-dot is `resolution` ticks
+  // (SDL's audio must be initialised when a device is named). Nothing, with the reason
+  // in `error`, when one cannot be had.
+  static std::unique_ptr<LiveAudio> open(const AudioOptions& options, int16_t resolution,
+                                         const LiveClock& clock, std::string& error);
   ~LiveAudio();
 
-  // The detector becomes the hub's input and reads the tick rate from `pc`; the
-  // transmitter becomes one of the hub's outputs.
+  // The detector becomes the hub's input, the transmitter one of its outputs; both
+  // read the tick rate from `pc`.
   void plug(LptHub& hub, const Pc& pc);
 
   // For the window title: the slant meter's steady reading in ppm (any thread).

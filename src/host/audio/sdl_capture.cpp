@@ -7,7 +7,7 @@
 namespace torvak {
 
 namespace {
-constexpr int kWantedBuffer = 128;  // samples at 8000 Hz: 16 ms
+constexpr int kWantedBufferMs = 16;
 // Room for the callback's jitter on top of two buffers and the filter's delay.
 constexpr int64_t kJitterCycles = kTimerInputHz / 50;
 
@@ -28,16 +28,17 @@ std::unique_ptr<SdlCapture> SdlCapture::open(const std::string& device,
                                              const DetectorSettings& settings,
                                              const LiveClock& clock, std::string& error) {
   std::unique_ptr<SdlCapture> capture(new SdlCapture(clock));
+  const int rate = detector_rate_for(settings.half_dots_per_second);
   SDL_AudioSpec want{};
-  want.freq = kDetectorRateHz;
+  want.freq = rate;
   want.format = AUDIO_F32SYS;
   want.channels = 1;
-  want.samples = kWantedBuffer;
+  want.samples = static_cast<Uint16>(rate / 1000 * kWantedBufferMs);
   want.callback = &SdlCapture::callback;
   want.userdata = capture.get();
   SDL_AudioSpec have{};
-  // SDL converts to the rate and format asked for, so the detector hears 8000 Hz
-  // mono floats whatever the device does; only the buffer may differ.
+  // SDL converts to the rate and format asked for, so the detector hears mono floats at
+  // its own rate whatever the device does; only the buffer may differ.
   capture->device_ = SDL_OpenAudioDevice(device == "default" ? nullptr : device.c_str(), 1, &want,
                                          &have, SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
   if (capture->device_ == 0) {
@@ -47,7 +48,7 @@ std::unique_ptr<SdlCapture> SdlCapture::open(const std::string& device,
   }
   const int64_t buffer_cycles = static_cast<int64_t>(have.samples) * kTimerInputHz / have.freq;
   const int64_t filter_cycles =
-      ToneDetector::delay_samples_at(kDetectorRateHz) * kTimerInputHz / kDetectorRateHz;
+      ToneDetector::delay_samples_at(rate, settings.half_dots_per_second) * kTimerInputHz / rate;
   capture->latency_cycles_ = 2 * buffer_cycles + filter_cycles + kJitterCycles;
   capture->detector_ = AudioDetector::for_capture(have.freq, capture->latency_cycles_, settings);
   SDL_PauseAudioDevice(capture->device_, 0);

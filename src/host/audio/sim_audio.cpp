@@ -7,7 +7,8 @@ constexpr int64_t kFeedPeriodCycles = kTimerInputHz / 10;
 constexpr int64_t kFeedLeadCycles = 3 * kFeedPeriodCycles;
 }  // namespace
 
-std::unique_ptr<SimAudio> SimAudio::open(const AudioOptions& options, std::string& error) {
+std::unique_ptr<SimAudio> SimAudio::open(const AudioOptions& options, int16_t resolution,
+                                         std::string& error) {
   auto audio = std::make_unique<SimAudio>();
   if (!options.rx_audio.empty()) {
     if (!names_sound_file(options.rx_audio)) {
@@ -22,8 +23,7 @@ std::unique_ptr<SimAudio> SimAudio::open(const AudioOptions& options, std::strin
       error = "cannot read the sound file " + options.rx_audio + ": " + why;
       return nullptr;
     }
-    audio->detector_ = AudioDetector::from_file(
-        std::move(file), DetectorSettings{options.tone_hz, options.rx_ppm, options.rx_ppm_auto});
+    audio->detector_ = AudioDetector::from_file(std::move(file), options.detector(resolution));
   }
   if (!options.tx_audio.empty()) {
     if (!names_sound_file(options.tx_audio)) {
@@ -33,8 +33,7 @@ std::unique_ptr<SimAudio> SimAudio::open(const AudioOptions& options, std::strin
       return nullptr;
     }
     std::string why;
-    audio->transmitter_ = TxAudioFile::open(
-        options.tx_audio, ToneSettings{options.tx_rate, options.tone_hz, options.tx_edge_ms}, why);
+    audio->transmitter_ = TxAudioFile::open(options.tx_audio, options.transmitter(resolution), why);
     if (!audio->transmitter_) {
       error = "cannot write the sound file " + options.tx_audio + ": " + why;
       return nullptr;
@@ -50,7 +49,10 @@ void SimAudio::plug(LptHub& hub, SimHost& host, const Pc& pc) {
     hub.set_input(detector_.get());
     feed_on_sim_clock(host, *detector_);
   }
-  if (transmitter_) hub.add_output(transmitter_.get());
+  if (transmitter_) {
+    transmitter_->watch_ticks(pc);
+    hub.add_output(transmitter_.get());
+  }
 }
 
 bool SimAudio::finish(int64_t cycles, std::string& error) {

@@ -17,12 +17,14 @@ namespace torvak {
 
 class SimAudio {
  public:
-  // Opens what `options` name; nothing, with the reason in `error`, when a file
-  // cannot be read or written, or a device is named (a headless run has none).
-  static std::unique_ptr<SimAudio> open(const AudioOptions& options, std::string& error);
+  // Opens what `options` name, for a station whose half-dot is `resolution` ticks;
+  // nothing, with the reason in `error`, when a file cannot be read or written, or a
+  // device is named (a headless run has none).
+  static std::unique_ptr<SimAudio> open(const AudioOptions& options, int16_t resolution,
+                                        std::string& error);
 
-  // The detector becomes the hub's input, fed from the file on `host`'s clock, and
-  // reads the tick rate from `pc`; the transmitter becomes one of its outputs.
+  // The detector becomes the hub's input, fed from the file on `host`'s clock; the
+  // transmitter becomes one of its outputs; both read the tick rate from `pc`.
   void plug(LptHub& hub, SimHost& host, const Pc& pc);
   // At the run's end: the transmission up to `cycles` is written out. False, with the
   // reason in `error`, when the file could not be written whole.

@@ -8,8 +8,9 @@ namespace torvak {
 
 namespace {
 
-// The gain rises within about 2 ms on what it sees 12 ms ahead (an edge, smoothed by
-// the band-pass and a transmitter's shaping, takes about that long), and falls slowly.
+// At Feld-Hell's speed (they scale with the half-dot): the gain rises within about
+// 2 ms on what it sees 12 ms ahead (an edge, smoothed by the band-pass and a
+// transmitter's shaping, takes about that long), and falls slowly.
 constexpr double kAttackSeconds = 0.002;
 constexpr double kLookAheadSeconds = 0.012;
 constexpr double kDecaySeconds = 2.0;
@@ -25,37 +26,87 @@ constexpr double kMinReference = 1e-4;
 constexpr size_t kResumSamples = 4096;
 // The band's level is measured without DC (a sound card's offset is no signal).
 constexpr double kDcPole = 0.995;
+// At least this many samples to a half-dot.
+constexpr double kSamplesPerHalfDot = 10;
 
 double per_sample(double seconds, int rate) {
   return 1.0 - std::exp(-1.0 / (seconds * static_cast<double>(rate)));
 }
 
-// One half-dot, made odd so that the triangle's delay is a whole sample count.
-size_t mean_length(int rate) {
-  return static_cast<size_t>(std::lround(rate / kHalfDotsPerSecond / 2.0)) * 2 + 1;
+// How much longer than Feld-Hell's this keying's times are.
+double slowness(double half_dots_per_second) {
+  return kFeldHalfDotsPerSecond / half_dots_per_second;
 }
 
-size_t look_ahead(int rate) {
-  return static_cast<size_t>(std::lround(kLookAheadSeconds * rate));
+// One half-dot, made odd so that the triangle's delay is a whole sample count.
+size_t mean_length(int rate, double half_dots_per_second) {
+  return static_cast<size_t>(std::lround(rate / half_dots_per_second / 2.0)) * 2 + 1;
+}
+
+size_t look_ahead(int rate, double half_dots_per_second) {
+  return static_cast<size_t>(
+      std::lround(kLookAheadSeconds * slowness(half_dots_per_second) * rate));
+}
+
+// The triangle's response `hz` away from its tone (1 at the tone).
+double triangle_response(int rate, size_t length, double hz) {
+  std::complex<double> sum;
+  for (size_t n = 0; n < length; ++n) {
+    sum += std::polar(1.0, -2.0 * std::numbers::pi * hz * static_cast<double>(n) / rate);
+  }
+  return std::norm(sum) / static_cast<double>(length * length);
+}
+
+std::complex<double> rotation_for(int rate, double tone_hz) {
+  return std::polar(1.0, -2.0 * std::numbers::pi * tone_hz / rate);
 }
 
 }  // namespace
 
-int ToneDetector::delay_samples_at(int sample_rate) {
-  return static_cast<int>(mean_length(sample_rate) - 1 + look_ahead(sample_rate));
+int detector_rate_for(double half_dots_per_second) {
+  const double needed = kSamplesPerHalfDot * half_dots_per_second;
+  return kDetectorRateHz * std::max(1, static_cast<int>(std::ceil(needed / kDetectorRateHz)));
 }
 
-ToneDetector::ToneDetector(int sample_rate, double tone_hz)
+int ToneDetector::delay_samples_at(int sample_rate, double half_dots_per_second) {
+  return static_cast<int>(mean_length(sample_rate, half_dots_per_second) - 1 +
+                          look_ahead(sample_rate, half_dots_per_second));
+}
+
+ToneDetector::Channel::Channel(int rate, double tone_hz, size_t length)
+    : rotation(rotation_for(rate, tone_hz)), first(length), second(length) {}
+
+double ToneDetector::Channel::envelope(double x) {
+  const Complex mixed = x * oscillator;
+  oscillator *= rotation;
+  // Mixing halves the tone's amplitude.
+  return 2.0 * std::abs(second.add(first.add(mixed)));
+}
+
+void ToneDetector::Channel::resum() {
+  first.resum();
+  second.resum();
+  oscillator /= std::abs(oscillator);
+}
+
+ToneDetector::ToneDetector(int sample_rate, const Keying& keying)
     : rate_(sample_rate),
-      rotation_(std::polar(1.0, -2.0 * std::numbers::pi * tone_hz / sample_rate)),
-      first_(mean_length(sample_rate)),
-      second_(mean_length(sample_rate)),
-      wide_(mean_length(sample_rate) / 4 | 1),
+      keying_(keying),
+      keyed_(sample_rate, keying.tone_hz - keying.shift_hz / 2,
+             mean_length(sample_rate, keying.half_dots_per_second)),
+      centre_rotation_(rotation_for(sample_rate, keying.tone_hz)),
+      wide_(mean_length(sample_rate, keying.half_dots_per_second) / 4 | 1),
       until_resum_(kResumSamples),
-      ahead_(look_ahead(sample_rate)),
-      attack_(per_sample(kAttackSeconds, sample_rate)),
-      decay_(1.0 - per_sample(kDecaySeconds, sample_rate)),
-      band_follow_(per_sample(kBandSeconds, sample_rate)) {}
+      ahead_(look_ahead(sample_rate, keying.half_dots_per_second)),
+      attack_(per_sample(kAttackSeconds * slowness(keying.half_dots_per_second), sample_rate)),
+      decay_(1.0 - per_sample(kDecaySeconds * slowness(keying.half_dots_per_second), sample_rate)),
+      band_follow_(per_sample(kBandSeconds * slowness(keying.half_dots_per_second), sample_rate)) {
+  if (keying.shift_hz > 0) {
+    const size_t length = mean_length(sample_rate, keying.half_dots_per_second);
+    unkeyed_.emplace(sample_rate, keying.tone_hz + keying.shift_hz / 2, length);
+    crosstalk_ = triangle_response(sample_rate, length, keying.shift_hz);
+  }
+}
 
 ToneDetector::Complex ToneDetector::RunningMean::add(Complex value) {
   sum += value - values[next];
@@ -77,32 +128,46 @@ void ToneDetector::Peak::follow(double value, double attack, double decay) {
   }
 }
 
+double ToneDetector::strength(const Envelopes& shown, double reference) const {
+  if (!unkeyed_) return std::min(shown.keyed / reference, 1.0);
+  const double heard_keyed = shown.keyed / reference;
+  const double heard_unkeyed = shown.unkeyed / reference;
+  const double apart = 1.0 - crosstalk_ * crosstalk_;
+  const double keyed = std::max(0.0, (heard_keyed - crosstalk_ * heard_unkeyed) / apart);
+  const double unkeyed = std::max(0.0, (heard_unkeyed - crosstalk_ * heard_keyed) / apart);
+  const double compared = keyed + unkeyed < 1.0 ? keyed : (1.0 + keyed - unkeyed) / 2.0;
+  return std::clamp(compared, 0.0, 1.0);
+}
+
 void ToneDetector::process(std::span<const float> in, std::span<float> out) {
   for (size_t i = 0; i < in.size(); ++i) {
     const double x = in[i];
-    const Complex mixed = x * oscillator_;
-    oscillator_ *= rotation_;
-    // Mixing halves the tone's amplitude.
-    const double envelope = 2.0 * std::abs(second_.add(first_.add(mixed)));
-    peak_.follow(envelope, attack_, decay_);
-    wide_peak_.follow(2.0 * std::abs(wide_.add(mixed)), attack_, decay_);
+    Envelopes envelopes{keyed_.envelope(x), 0.0};
+    if (unkeyed_) envelopes.unkeyed = unkeyed_->envelope(x);
+    peak_.follow(std::max(envelopes.keyed, envelopes.unkeyed), attack_, decay_);
+    const Complex centred = x * centre_oscillator_;
+    centre_oscillator_ *= centre_rotation_;
+    wide_peak_.follow(2.0 * std::abs(wide_.add(centred)), attack_, decay_);
     dc_out_ = x - dc_in_ + kDcPole * dc_out_;
     dc_in_ = x;
     band_power_ += (dc_out_ * dc_out_ - band_power_) * band_follow_;
 
-    const double shown = ahead_[ahead_next_];
-    ahead_[ahead_next_] = envelope;
-    ahead_next_ = ahead_next_ + 1 == ahead_.size() ? 0 : ahead_next_ + 1;
+    Envelopes shown = envelopes;
+    if (!ahead_.empty()) {
+      shown = ahead_[ahead_next_];
+      ahead_[ahead_next_] = envelopes;
+      ahead_next_ = ahead_next_ + 1 == ahead_.size() ? 0 : ahead_next_ + 1;
+    }
     const double reference = std::max({peak_.level, kNeighbourShare * wide_peak_.level,
                                        kBandShare * std::sqrt(band_power_), kMinReference});
-    out[i] = static_cast<float>(std::min(shown / reference, 1.0));
+    out[i] = static_cast<float>(strength(shown, reference));
 
     if (--until_resum_ == 0) {
       until_resum_ = kResumSamples;
-      first_.resum();
-      second_.resum();
+      keyed_.resum();
+      if (unkeyed_) unkeyed_->resum();
       wide_.resum();
-      oscillator_ /= std::abs(oscillator_);
+      centre_oscillator_ /= std::abs(centre_oscillator_);
     }
   }
 }

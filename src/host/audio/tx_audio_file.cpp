@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 
 namespace torvak {
 
@@ -17,6 +18,29 @@ bool flac_name(const std::string& path) {
   return tail == ".flac";
 }
 }  // namespace
+
+EdgeLength::EdgeLength(const ToneSettings& tone)
+    : resolution_(tone.resolution),
+      expected_half_dot_cycles_(std::llround(kTimerInputHz / tone.half_dots_per_second)) {
+  if (tone.edge_ms)
+    fixed_cycles_ = static_cast<int32_t>(std::lround(*tone.edge_ms * 1e-3 * kTimerInputHz));
+}
+
+int32_t EdgeLength::at(uint32_t divisor) const {
+  if (fixed_cycles_ >= 0) return fixed_cycles_;
+  int64_t half_dot = station_half_dot_cycles(divisor, resolution_);
+  if (half_dot == 0) half_dot = expected_half_dot_cycles_;
+  return static_cast<int32_t>(half_dot * kEdgeShareNumerator / kEdgeShareDenominator);
+}
+
+std::optional<ToneChange> ToneKeying::change(int64_t cycles, LatchLines lines) {
+  if (lines.carrier == lines_.carrier && (!two_tones_ || lines.transmit == lines_.transmit)) {
+    return std::nullopt;
+  }
+  lines_ = lines;
+  const uint32_t divisor = pc_ != nullptr ? pc_->counter0_divisor() : 0;
+  return ToneChange{cycles, lines.carrier, lines.transmit, edge_.at(divisor)};
+}
 
 std::unique_ptr<TxAudioFile> TxAudioFile::open(const std::string& path, const ToneSettings& tone,
                                                std::string& error) {
@@ -34,7 +58,8 @@ std::unique_ptr<TxAudioFile> TxAudioFile::open(const std::string& path, const To
 
 TxAudioFile::TxAudioFile(SNDFILE* file, const ToneSettings& tone)
     : file_(file),
-      tone_(tone.rate, tone.tone_hz, tone.edge_ms, kTxAmplitude),
+      tone_(tone.rate, tone.tone_hz, tone.shift_hz, kTxAmplitude),
+      keying_(tone),
       block_(kBlockSamples) {}
 
 TxAudioFile::~TxAudioFile() {
@@ -42,22 +67,22 @@ TxAudioFile::~TxAudioFile() {
 }
 
 void TxAudioFile::lines_changed(int64_t cycles, LatchLines lines) {
-  if (lines.carrier == carrier_) return;
-  carrier_ = lines.carrier;
-  // Samples before this edge's rise or fall can no longer change.
-  write_until(cycles - tone_.lead_cycles());
-  if (edge_count_ == kMaxEdges) write_until(cycles);
-  edges_[edge_count_++] = KeyEdge{cycles, lines.carrier};
+  const std::optional<ToneChange> change = keying_.change(cycles, lines);
+  if (!change) return;
+  // Samples before this change's rise or fall can no longer change.
+  write_until(cycles - KeyedTone::lead_cycles(*change));
+  if (change_count_ == kMaxChanges) write_until(cycles);
+  changes_[change_count_++] = *change;
 }
 
 void TxAudioFile::write_until(int64_t cycles) {
   for (int64_t left = tone_.samples_before(cycles); left > 0;) {
     const size_t n = static_cast<size_t>(std::min<int64_t>(left, kBlockSamples));
     const size_t taken =
-        tone_.render(std::span(block_.data(), n), std::span(edges_.data(), edge_count_));
-    std::copy(edges_.begin() + static_cast<std::ptrdiff_t>(taken),
-              edges_.begin() + static_cast<std::ptrdiff_t>(edge_count_), edges_.begin());
-    edge_count_ -= taken;
+        tone_.render(std::span(block_.data(), n), std::span(changes_.data(), change_count_));
+    std::copy(changes_.begin() + static_cast<std::ptrdiff_t>(taken),
+              changes_.begin() + static_cast<std::ptrdiff_t>(change_count_), changes_.begin());
+    change_count_ -= taken;
     if (!failed_ && sf_write_short(file_, block_.data(), static_cast<sf_count_t>(n)) !=
                         static_cast<sf_count_t>(n)) {
       failed_ = true;

@@ -10,11 +10,14 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "host/audio/hell_mode.h"
 #include "host/audio/keyed_tone.h"
 #include "host/common/lpt_hub.h"
+#include "platform/pc.h"
 
 struct sf_private_tag;
 
@@ -22,8 +25,44 @@ namespace torvak {
 
 struct ToneSettings {
   int rate = 48000;
-  double tone_hz = 1000;
-  double edge_ms = 4;
+  double tone_hz = 1000;  // with two tones, the middle between them
+  // The edges' length; nothing: a share of the station's half-dot (kEdgeShare...).
+  std::optional<double> edge_ms;
+  double shift_hz = 0;  // 0: a tone keyed on and off; else two tones (FSK Hell)
+  // The station's half-dot is `resolution` ticks of counter 0; before a station run
+  // has set the counter, edges follow this speed.
+  double half_dots_per_second = kFeldHalfDotsPerSecond;
+  int16_t resolution = 2;
+};
+
+// How long the edge of a change is, as the transmitter's settings and counter 0's
+// divisor at the change say. On the program's thread, often in the tick handler: in
+// integers.
+class EdgeLength {
+ public:
+  explicit EdgeLength(const ToneSettings& tone);
+  int32_t at(uint32_t divisor) const;
+
+ private:
+  int32_t fixed_cycles_ = -1;  // -1: the edges follow the half-dot
+  int16_t resolution_;
+  int64_t expected_half_dot_cycles_;
+};
+
+// The changes a transmitter makes of the lines: each time the carrier (with two
+// tones, also the transmitter) goes on or off, with its edge.
+class ToneKeying {
+ public:
+  explicit ToneKeying(const ToneSettings& tone) : edge_(tone), two_tones_(tone.shift_hz > 0) {}
+  void watch_ticks(const Pc& pc) { pc_ = &pc; }
+  // The change the lines make at `cycles`, or nothing.
+  std::optional<ToneChange> change(int64_t cycles, LatchLines lines);
+
+ private:
+  EdgeLength edge_;
+  bool two_tones_;
+  const Pc* pc_ = nullptr;
+  LatchLines lines_;
 };
 
 // The transmitted tone's peak: -6 dBFS.
@@ -37,6 +76,8 @@ class TxAudioFile final : public LatchOutput {
   TxAudioFile(const TxAudioFile&) = delete;
   TxAudioFile& operator=(const TxAudioFile&) = delete;
 
+  // The station's tick rate, for the edges, is read from `pc` at each change.
+  void watch_ticks(const Pc& pc) { keying_.watch_ticks(pc); }
   void lines_changed(int64_t cycles, LatchLines lines) override;
   // Writes the samples before `cycles` and closes the file. False when any write
   // failed (a full disk): the file then ends short.
@@ -46,13 +87,13 @@ class TxAudioFile final : public LatchOutput {
   TxAudioFile(sf_private_tag* file, const ToneSettings& tone);
   void write_until(int64_t cycles);
 
-  static constexpr size_t kMaxEdges = 64;
+  static constexpr size_t kMaxChanges = 64;
   sf_private_tag* file_;
   KeyedTone tone_;
+  ToneKeying keying_;
   std::vector<int16_t> block_;
-  std::array<KeyEdge, kMaxEdges> edges_{};
-  size_t edge_count_ = 0;
-  bool carrier_ = false;
+  std::array<ToneChange, kMaxChanges> changes_{};
+  size_t change_count_ = 0;
   bool failed_ = false;
 };
 

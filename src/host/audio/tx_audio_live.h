@@ -20,13 +20,15 @@ class TxAudioLive final : public LatchOutput {
   static std::unique_ptr<TxAudioLive> open(const std::string& device, const ToneSettings& tone,
                                            const LiveClock& clock, std::string& error);
 
+  // The station's tick rate, for the edges, is read from `pc` at each change.
+  void watch_ticks(const Pc& pc) { keying_.watch_ticks(pc); }
   // The program's thread, often in the tick handler: no locks, no allocation.
   void lines_changed(int64_t cycles, LatchLines lines) override;
 
  private:
-  explicit TxAudioLive(const LiveClock& clock) : out_(clock) {}
+  TxAudioLive(const LiveClock& clock, const ToneSettings& tone) : out_(clock), keying_(tone) {}
   TimedAudioOut<KeyedTone> out_;
-  bool carrier_ = false;
+  ToneKeying keying_;
 };
 
 }  // namespace torvak
