@@ -132,7 +132,9 @@ void describe_options(CLI::App& app, HostOptions& options) {
       "  torvak --rig 2 --rig-port 127.0.0.1:4532 --ptt rig\n"
       "                                          ... PTT through the rig's control (rigctld)\n"
       "  torvak --rx-audio default --tx-audio default\n"
-      "                                          ... receiving and sending through a sound card");
+      "                                          ... receiving and sending through a sound card\n"
+      "  torvak --mode x5 --rx-audio default --tx-audio default\n"
+      "                                          ... in Hell X5 (or slow, x9, fsk245, fsk105)");
   app.footer(kScriptHelp);
   app.get_formatter()->column_width(28);
   app.add_flag("--headless", options.headless, "the station on virtual time, driven by a script");

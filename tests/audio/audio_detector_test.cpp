@@ -84,6 +84,44 @@ TEST_F(AudioDetectorTest, StrengthCrossesHalfAtEveryEdgeAtAnyRate) {
   }
 }
 
+// FSK Hell at both of fldigi's shifts: silence reads nothing, the unkeyed tone alone
+// nothing however strong, the keyed tone full strength (what each tone's band-pass hears
+// of the other taken out), and the keying crosses half where the tone changes.
+TEST_F(AudioDetectorTest, TwoTonesAreComparedAtEitherShift) {
+  for (const double shift : {122.5, 55.0}) {
+    SCOPED_TRACE(shift);
+    std::vector<ToneChange> changes = {
+        {cycles_of(0.5), false, true}, {cycles_of(1.0), true, true}, {cycles_of(1.2), false, true}};
+    const std::vector<ToneChange> hell =
+        edges_of(hell_half_dots("HE"), 1.6, kStationHalfDotSeconds);
+    changes.insert(changes.end(), hell.begin(), hell.end());
+    changes.push_back({cycles_of(2.4), false, false});
+    write_sound(file("fsk.wav"), keyed_tone(changes, 8000, 2.8, 1000, 0.5, 4, shift), 8000);
+    DetectorSettings settings;
+    settings.shift_hz = shift;
+    DetectorReader reader(file("fsk.wav"), settings);
+    EXPECT_LT(reader.strength(0.3), 0.01f);
+    EXPECT_LT(reader.strength(0.9), 0.02f);
+    EXPECT_GT(reader.strength(1.1), 0.98f);
+    EXPECT_LT(reader.strength(1.4), 0.02f);
+
+    std::vector<int64_t> crossings;
+    bool above = false;
+    for (int64_t t = cycles_of(1.55); t < cycles_of(2.35); t += 16) {
+      const bool now = reader.strength(static_cast<double>(t) / kTimerInputHz) >= 0.5f;
+      if (now != above) crossings.push_back(t);
+      above = now;
+    }
+    ASSERT_EQ(crossings.size(), hell.size());
+    for (size_t i = 0; i < hell.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_NEAR(static_cast<double>(crossings[i]), static_cast<double>(hell[i].cycles),
+                  kTimerInputHz * 300e-6);
+    }
+    EXPECT_LT(reader.strength(2.7), 0.01f);
+  }
+}
+
 // Both detectors show the audio as they show the simulated radio's strength.
 TEST_F(AudioDetectorTest, PinsShowTheStrengthAsBothDetectors) {
   write_sound(file("tone.wav"), keyed_tone({{cycles_of(1.0), true}}, 8000, 2.0), 8000);

@@ -49,7 +49,7 @@ std::vector<float> keyed_tone(const std::vector<ToneChange>& edges, int rate, do
                               double tone_hz, double amplitude, double edge_ms, double shift_hz) {
   KeyedTone tone(rate, tone_hz, shift_hz, 32767);
   const auto edge_cycles = static_cast<int32_t>(std::lround(edge_ms * 1e-3 * kTimerInputHz));
-  std::vector<ToneChange> changes{{0, false, true, edge_cycles}};
+  std::vector<ToneChange> changes;
   for (ToneChange change : edges) {
     change.edge_cycles = edge_cycles;
     changes.push_back(change);

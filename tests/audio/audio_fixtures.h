@@ -34,7 +34,7 @@ std::vector<ToneChange> edges_of(const std::vector<bool>& half_dots, double star
 
 // `seconds` of a tone keyed by `edges` at `rate`, peak `amplitude` (1 = full scale),
 // with edges of `edge_ms`; with `shift_hz`, two tones that far apart around `tone_hz`
-// from the start (the lower one keyed).
+// (the lower one keyed), sounding while the changes have the transmitter on the air.
 std::vector<float> keyed_tone(const std::vector<ToneChange>& edges, int rate, double seconds,
                               double tone_hz = 1000, double amplitude = 0.5, double edge_ms = 4,
                               double shift_hz = 0);

@@ -13,7 +13,8 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 status_of() { local s=0; "$@" > out.txt 2> err.txt || s=$?; echo "$s"; }
 
 [ "$(status_of "$torvak" --help)" -eq 0 ] || fail "--help"
-for word in --rx-audio --rx-ppm --tone --tx-audio --tx-edge-ms --tx-rate; do
+for word in --mode --mode-save --rx-audio --rx-ppm --tone --shift --tx-audio --tx-edge-ms \
+            --tx-rate; do
   grep -q -- "$word" out.txt || fail "--help does not list $word"
 done
 
