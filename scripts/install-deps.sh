@@ -8,6 +8,7 @@ packages=(
   libclang-rt-dev   # Clang's AddressSanitizer and UBSan runtimes (the sanitized test build)
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev zlib1g-dev libpng-dev
+  libx11-dev     # the display server's errors reported in one line
   libcli11-dev   # the host options and --help
   console-data   # the code page 437 8x16 console font the emulated video draws with
 )

@@ -14,9 +14,11 @@
 #include <thread>
 
 #include "app/options.h"
+#include "host/live/display_errors.h"
 #include "host/live/frame_exchange.h"
 #include "host/live/live_host.h"
 #include "host/live/live_input.h"
+#include "host/live/live_view.h"
 #include "host/live/live_window.h"
 #include "host/live/ppdev_port.h"
 #include "host/live/speaker_audio.h"
@@ -29,8 +31,9 @@ namespace torvak {
 
 namespace {
 
-constexpr Uint64 kRepaintMs = 500;
 constexpr Uint64 kQuitGraceMs = 5000;
+// Frames and input wake the window's thread; the end of the program is seen within this.
+constexpr int kEventWaitMs = 100;
 
 // SDL's subsystems for the length of the run.
 struct SdlSession {
@@ -125,6 +128,9 @@ int run_live(const HostOptions& options) {
     }
   }
 
+  // Before SDL's video starts, so that SDL's own handlers pass on to these, and its
+  // shutdown puts these back.
+  catch_display_errors();
   bool video = false;
   {
     // Display libraries that find no display say so on stderr too.
@@ -140,8 +146,8 @@ int run_live(const HostOptions& options) {
   // only a user who asks for such a driver gets one.
   const std::string driver = SDL_GetCurrentVideoDriver();
   if ((driver == "offscreen" || driver == "dummy") && std::getenv("SDL_VIDEODRIVER") == nullptr) {
-    std::fputs("torvak: cannot open a window: no display (DISPLAY or WAYLAND_DISPLAY not set)\n",
-               stderr);
+    std::fprintf(stderr, "torvak: cannot open a window: %s\n",
+                 no_display_reason(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY")).c_str());
     return 1;
   }
   std::string error;
@@ -164,7 +170,10 @@ int run_live(const HostOptions& options) {
       error = SDL_GetError();
     }
   }
-  if (!audio) std::fprintf(stderr, "torvak: no sound device (%s): no side tone\n", error.c_str());
+  if (!audio) {
+    std::fprintf(stderr, "torvak: no sound device (%s): no side tone\n", error.c_str());
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);  // and no thread watching for devices
+  }
 
   SimRadio radio;
   PcConfig config;
@@ -172,10 +181,12 @@ int run_live(const HostOptions& options) {
   config.lpt_base = options.lpt_base;
   Pc pc(host, config);
   host.attach(pc);
+  host.set_virtual_time_with_interrupts_off(!parport);
   pc.set_tick_lateness_hook(&LiveHost::tick_taken, &host);
   pc.plug_lpt(parport ? static_cast<LptDevice*>(parport.get()) : &radio);
   pc.set_speaker_sink(audio.get());
   const auto program = std::make_unique<Program>(pc);
+  host.watch(*program);
 
   std::atomic<bool> done{false};
   std::atomic<int> status{0};
@@ -187,40 +198,34 @@ int run_live(const HostOptions& options) {
   (void)settle_registered;
 
   // Closing the window, SIGINT and SIGTERM (SDL turns both into SDL_QUIT) ask the
-  // program to leave the clean way; the loop runs on until it has.
+  // program to leave the clean way; the loop runs on until it has. A window destroyed
+  // by another client is taken as closed.
   KeyInput input;
-  Uint64 shown_at = 0;
+  LiveView view(*window, frames, std::filesystem::current_path());
   Uint64 quit_at = 0;
   while (!done) {
     SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, 10) != 0) {
+    if (SDL_WaitEventTimeout(&event, kEventWaitMs) != 0) {
       do {
         if (event.type == SDL_QUIT) {
           pc.request_quit();
           host.wake();
           if (quit_at == 0) quit_at = SDL_GetTicks64();
-        } else if (event.type == SDL_WINDOWEVENT &&
-                   (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
-                    event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)) {
-          window->redraw();
-        } else {
+        } else if (!view.handle(event)) {
           post_input(event, input, host);
         }
       } while (SDL_PollEvent(&event) != 0);
+    }
+    if (display_lost() && quit_at == 0) {
+      SDL_Event quit{};
+      quit.type = SDL_QUIT;
+      SDL_PushEvent(&quit);
     }
     if (quit_at != 0 && SDL_GetTicks64() - quit_at >= kQuitGraceMs) {
       abandon_program(parport.get());
       std::_Exit(1);
     }
-    if (const Frame* frame = frames.take()) {
-      window->show(*frame);
-      shown_at = SDL_GetTicks64();
-    } else if (SDL_GetTicks64() - shown_at >= kRepaintMs) {
-      // A still screen is shown again now and then, in case a window system lost a
-      // present (as it may around a resize).
-      window->redraw();
-      shown_at = SDL_GetTicks64();
-    }
+    view.update();
   }
   runner.join();
   run_in_progress = nullptr;

@@ -8,25 +8,56 @@
 #include <chrono>
 #include <limits>
 
+#include "host/live/station_status.h"
+
 namespace torvak {
 
 LiveHost::LiveHost(FrameExchange* frames) : frames_(frames) {}
 
-int64_t LiveHost::advance(int64_t /*cycles*/) { return clock_.now(); }
+int64_t LiveHost::now() {
+  now_ = std::max(now_, clock_.now());
+  return now_;
+}
+
+int64_t LiveHost::advance(int64_t cycles) {
+  if (virtual_time_with_interrupts_off_ && pc_ != nullptr && !pc_->interrupts_enabled()) {
+    now_ += cycles;
+    return now_;
+  }
+  return now();
+}
+
+int64_t LiveHost::next_tick(int64_t now) const {
+  // A tick time long past without a tick taken since: the timer has stopped.
+  return next_tick_ != kNoTick && next_tick_ + kAfterTickCycles > now ? next_tick_ : kNoTick;
+}
+
+FrameDecision LiveHost::frame_decision(int64_t now, bool program_idle) const {
+  FrameMoment moment;
+  moment.now = now;
+  moment.next_tick = next_tick(now);
+  moment.last_copy = last_copy_;
+  moment.copy_cost = copy_cost_;
+  moment.key_since_copy = key_since_copy_;
+  moment.changed_at_last_copy = changed_at_last_copy_;
+  moment.program_idle = program_idle;
+  return decide_frame_copy(moment);
+}
 
 void LiveHost::idle_until(int64_t deadline) {
+  const bool frames = frames_ != nullptr && pc_ != nullptr;
   for (;;) {
-    const int64_t now = clock_.now();
-    // The screen is copied while the program idles and there is room before its next
-    // event, so that the copy does not delay a tick.
-    const bool frames = frames_ != nullptr && pc_ != nullptr;
-    const bool frame_due = frames && now >= next_frame_;
-    if (frame_due && deadline - now > frame_cost_ + kFrameRoom) {
-      take_frame(*pc_, now);
-      continue;
+    const int64_t at = now();
+    int64_t wake_at = deadline;
+    if (frames) {
+      const FrameDecision decision = frame_decision(at, true);
+      if (decision.copy_now) {
+        take_frame(*pc_, at);
+        continue;
+      }
+      wake_at = std::min(wake_at, decision.next_look);
     }
-    if (now >= deadline) return;
-    const int64_t wake_at = frames && !frame_due && next_frame_ < deadline ? next_frame_ : deadline;
+    if (at >= deadline) return;
     // steady_clock is CLOCK_MONOTONIC: an absolute-deadline sleep on it.
     const std::chrono::steady_clock::time_point until{
         std::chrono::nanoseconds(clock_.nanos_at(wake_at))};
@@ -37,30 +68,35 @@ void LiveHost::idle_until(int64_t deadline) {
       woken_ = false;
     }
     if (woken) {
-      if (pc_ != nullptr) pc_->wake_host_at(clock_.now());
+      if (pc_ != nullptr) pc_->wake_host_at(now());
       return;
     }
   }
 }
 
 void LiveHost::take_frame(Pc& pc, int64_t now) {
+  const int64_t started = clock_.now();
   Frame& frame = frames_->back();
   pc.snapshot_rgb(frame.pixels);
   frame.width = pc.screen_width();
   frame.height = pc.screen_height();
-  // An unchanged screen is not handed over, and the copies slow down while it stays
-  // unchanged (a key brings them back at once).
+  frame.status = program_ != nullptr ? read_station_status(*program_) : StationStatus{};
+  // Only a changed screen is handed over, with what changed.
   const Frame* last = frames_->last_published();
-  if (last == nullptr || frame.width != last->width || frame.height != last->height ||
-      frame.pixels != last->pixels) {
-    frames_->publish();
-    frame_interval_ = kFramePeriodCycles;
+  bool changed = true;
+  if (last == nullptr || frame.width != last->width || frame.height != last->height) {
+    frame.changed = DirtyRegion::whole(frame.width, frame.height);
   } else {
-    frame_interval_ = std::min(2 * frame_interval_, kSlowestFrameCycles);
+    frame.changed =
+        DirtyRegion::between(last->pixels.data(), frame.pixels.data(), frame.width, frame.height);
+    changed = !frame.changed.empty() || !(frame.status == last->status);
   }
+  if (changed) frames_->publish();
+  last_copy_ = now;
+  changed_at_last_copy_ = changed;
+  key_since_copy_ = false;
   // A falling peak: one quick copy does not make the next one look cheap.
-  frame_cost_ = std::max(clock_.now() - now, frame_cost_ - frame_cost_ / 8);
-  next_frame_ = now + frame_interval_;
+  copy_cost_ = std::max(clock_.now() - started, copy_cost_ - copy_cost_ / 8);
 }
 
 int64_t LiveHost::service(Pc& pc) {
@@ -74,29 +110,21 @@ int64_t LiveHost::service(Pc& pc) {
     key_count_ = 0;
   }
   for (size_t i = 0; i < count; ++i) pc.push_key(keys[i].character, keys[i].scan_code);
-  if (count > 0) {
-    // What the key changes on the screen is shown at the next idle moment.
-    next_frame_ = std::min(next_frame_, clock_.now());
-    frame_interval_ = kFramePeriodCycles;
-  }
+  // What the key changes on the screen is shown at the next idle moment.
+  if (count > 0) key_since_copy_ = true;
 
   if (frames_ == nullptr) return std::numeric_limits<int64_t>::max();
-  // A program that never idles long enough still gets a frame now and then: in room
-  // before the next tick, or else just after a tick, when the most time is left; never
-  // while interrupts are off, which is where the tick handler itself runs.
-  const int64_t now = clock_.now();
-  if (now >= next_frame_ + kFrameOverdue) {
-    const bool room =
-        next_tick_ - now > frame_cost_ + kFrameRoom || (after_tick_ != 0 && now >= after_tick_);
-    if (room && pc.interrupts_enabled()) {
-      after_tick_ = 0;
-      take_frame(pc, now);
-    } else {
-      after_tick_ = std::max(next_tick_, now) + kAfterTick;
-      return after_tick_;
-    }
+  // A program that never idles long enough still gets a frame now and then, never
+  // while interrupts are off, which is where the tick handler itself runs. (An idle
+  // program gets its frames in idle_until.)
+  const int64_t at = now();
+  if (!pc.interrupts_enabled()) return at + kAfterTickCycles;
+  FrameDecision decision = frame_decision(at, false);
+  if (decision.copy_now) {
+    take_frame(pc, at);
+    decision = frame_decision(now(), false);
   }
-  return next_frame_ + kFrameOverdue;
+  return decision.next_look;
 }
 
 void LiveHost::tick_taken(void* host, int64_t late_cycles) {

@@ -1,7 +1,8 @@
-// PNG files of the screen (headless screenshots).
+// PNG files of the screen (headless screenshots, the live window's picture key).
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,10 @@ namespace torvak {
 // Writes `width` x `height` pixels of 0xRRGGBB, row by row, as an 8-bit RGB PNG. On
 // failure returns false and says why in `error`.
 bool write_png(const std::string& path, int width, int height, const std::vector<uint32_t>& rgb,
+               std::string& error);
+
+// The same into an open stream, flushed but left open (the caller closes it).
+bool write_png(std::FILE* file, int width, int height, const std::vector<uint32_t>& rgb,
                std::string& error);
 
 }  // namespace torvak

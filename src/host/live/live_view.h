@@ -1,0 +1,48 @@
+// The window's side of a live run (main thread): shows the newest frame, keeps the
+// title saying what the station does, and takes the window's own keys (PrintScreen
+// for a picture of the screen, Alt+Enter for full screen).
+#pragma once
+
+#include <SDL2/SDL_events.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "host/live/frame_exchange.h"
+#include "host/live/live_window.h"
+
+namespace torvak {
+
+class LiveView {
+ public:
+  // Pictures go to `picture_dir`.
+  LiveView(LiveWindow& window, FrameExchange& frames, std::filesystem::path picture_dir);
+  ~LiveView();
+  LiveView(const LiveView&) = delete;
+  LiveView& operator=(const LiveView&) = delete;
+
+  // Handles `event` when it is the window's (window events, its own keys, a frame's
+  // arrival); false for the rest, which go to the program.
+  bool handle(const SDL_Event& event);
+  // Shows a new frame if there is one, and the title for it.
+  void update();
+
+ private:
+  void save_picture();
+  void show_title();
+
+  LiveWindow& window_;
+  FrameExchange& frames_;
+  std::filesystem::path picture_dir_;
+  std::string notice_;
+  uint64_t notice_until_ms_ = 0;
+  // An SDL event for each frame published, pushed by a thread of its own: the
+  // window's thread then sleeps until there is something to show, and the program's
+  // thread never calls into SDL (a push may wait on the display server).
+  uint32_t frame_event_;
+  std::thread waker_;
+};
+
+}  // namespace torvak
