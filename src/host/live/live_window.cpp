@@ -30,10 +30,12 @@ SDL_Rect sdl_rect(const PixelRect& r) { return {r.x, r.y, r.width, r.height}; }
 }  // namespace
 
 std::unique_ptr<LiveWindow> LiveWindow::open(std::string& error) {
-  // On X11 SDL would put the window surface on an OpenGL texture, which without a GPU
-  // is rendered in software, all of it on each update; the X server's shared memory
-  // takes just the changed rectangles. A user's own choice of the hint stands.
-  if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) {
+  // SDL would put the window surface on an OpenGL texture, which without a GPU is
+  // rendered in software, all of it on each update; X11's shared memory takes just the
+  // changed rectangles. Drivers without a surface of their own (Wayland) keep the
+  // texture; a user's own choice of the hint stands.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (std::strcmp(driver, "x11") == 0 || std::strcmp(driver, "offscreen") == 0) {
     SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
   }
   const PixelSize size = window_size_for(kTextScreen, desk_room(nullptr));
