@@ -40,11 +40,12 @@ TEST(DirtyRegion, CoversTheChangedPixelsBandByBand) {
       {"nothing changed", with_changes({}), {}},
       {"one pixel: its band, one column", with_changes({{5, 20}}), {{5, 16, 1, 16}}},
       {"the first and last pixel of a row", with_changes({{0, 3}, {63, 3}}), {{0, 0, 64, 16}}},
-      {"two rows of a band: their columns joined", with_changes({{10, 17}, {3, 30}}),
+      {"two rows of a band: their columns joined",
+       with_changes({{10, 17}, {3, 30}}),
        {{3, 16, 8, 16}}},
-      {"neighbouring bands: one rectangle", with_changes({{10, 15}, {12, 16}}),
-       {{10, 0, 3, 32}}},
-      {"bands apart: two rectangles", with_changes({{1, 2}, {40, 70}}),
+      {"neighbouring bands: one rectangle", with_changes({{10, 15}, {12, 16}}), {{10, 0, 3, 32}}},
+      {"bands apart: two rectangles",
+       with_changes({{1, 2}, {40, 70}}),
        {{1, 0, 1, 16}, {40, 64, 1, 16}}},
       {"the last band ends with the screen", with_changes({{7, 99}}), {{7, 96, 1, 4}}},
   };
@@ -106,8 +107,7 @@ TEST(FrameExchange, AFrameTakenAfterOthersWereMissedCarriesTheirChanges) {
   // A missed frame of another size: the next one is redrawn whole.
   publish(frames, DirtyRegion::whole(32, kHeight), 32);
   publish(frames, changed_at(5, 5));
-  EXPECT_EQ(rects_of(frames.take()->changed),
-            (std::vector<PixelRect>{{0, 0, kWidth, kHeight}}));
+  EXPECT_EQ(rects_of(frames.take()->changed), (std::vector<PixelRect>{{0, 0, kWidth, kHeight}}));
 }
 
 TEST(FrameExchange, AWaitForFramesEndsWithAPublishOrAStop) {

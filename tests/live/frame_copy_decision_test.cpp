@@ -25,6 +25,10 @@ FrameMoment at(int64_t now, int64_t next_tick, bool idle = true) {
   m.program_idle = idle;
   return m;
 }
+FrameMoment never_copied(FrameMoment m) {
+  m.last_copy = kNoCopy;
+  return m;
+}
 FrameMoment still(FrameMoment m) {
   m.changed_at_last_copy = false;
   return m;
@@ -39,47 +43,51 @@ FrameMoment costing(FrameMoment m, int64_t cost) {
 }
 
 const Case kCases[] = {
-    {"the first copy, no ticks yet", [] {
-       FrameMoment m = at(0, kNoTick);
-       m.last_copy = kNoCopy;
-       return m;
-     }(), {true, 0}},
-    {"a moving screen, one cycle before its time", at(kMoving - 1, kNoTick),
-     {false, kMoving}},
+    {"the first copy, no ticks yet", never_copied(at(0, kNoTick)), {true, 0}},
+    {"a moving screen, one cycle before its time", at(kMoving - 1, kNoTick), {false, kMoving}},
     {"a moving screen at its time", at(kMoving, kNoTick), {true, kMoving}},
-    {"a still screen is copied less often", still(at(kMoving, kNoTick)),
+    {"a still screen is copied less often",
+     still(at(kMoving, kNoTick)),
      {false, kLast + kStillFrameCycles}},
-    {"a still screen at its time", still(at(kLast + kStillFrameCycles, kNoTick)),
+    {"a still screen at its time",
+     still(at(kLast + kStillFrameCycles, kNoTick)),
      {true, kLast + kStillFrameCycles}},
     {"a key: at once", keyed(at(kLast + kMs, kNoTick)), {true, kLast + kMs}},
-    {"a key, even on a still screen", keyed(still(at(kLast + kMs, kNoTick))),
-     {true, kLast + kMs}},
+    {"a key, even on a still screen", keyed(still(at(kLast + kMs, kNoTick))), {true, kLast + kMs}},
     // Room before the next tick: the copy's cost plus the margin, strictly.
-    {"room before the tick", at(kMoving, kMoving + kCost + kFrameRoomCycles + 1),
-     {true, kMoving}},
+    {"room before the tick", at(kMoving, kMoving + kCost + kFrameRoomCycles + 1), {true, kMoving}},
     {"just too little room: after the tick's handler",
      at(kMoving, kMoving + kCost + kFrameRoomCycles),
      {false, kMoving + kCost + kFrameRoomCycles + kAfterTickCycles}},
-    {"a key with no room waits for the tick too", keyed(at(kLast + kMs, kLast + kMs + kMs / 10)),
+    {"a key with no room waits for the tick too",
+     keyed(at(kLast + kMs, kLast + kMs + kMs / 10)),
      {false, kLast + kMs + kMs / 10 + kAfterTickCycles}},
-    {"a tick falling due now leaves no room", at(kMoving, kMoving),
+    {"a tick falling due now leaves no room",
+     at(kMoving, kMoving),
      {false, kMoving + kAfterTickCycles}},
-    {"a dearer copy needs more room", costing(at(kMoving, kMoving + 2 * kMs), 2 * kMs),
+    {"a dearer copy needs more room",
+     costing(at(kMoving, kMoving + 2 * kMs), 2 * kMs),
      {false, kMoving + 2 * kMs + kAfterTickCycles}},
     // Not yet due and a tick comes first, or shortly after: no wake-up of its own.
-    {"a tick before the copy's time", at(kMoving - 3 * kMs, kMoving - kMs),
+    {"a tick before the copy's time",
+     at(kMoving - 3 * kMs, kMoving - kMs),
      {false, kMoving - kMs + kAfterTickCycles}},
-    {"a tick just after the copy's time", at(kMoving - kMs, kMoving + kFrameWaitForTickCycles - 1),
+    {"a tick just after the copy's time",
+     at(kMoving - kMs, kMoving + kFrameWaitForTickCycles - 1),
      {false, kMoving + kFrameWaitForTickCycles - 1 + kAfterTickCycles}},
-    {"a tick long after the copy's time", at(kMoving - kMs, kMoving + kFrameWaitForTickCycles),
+    {"a tick long after the copy's time",
+     at(kMoving - kMs, kMoving + kFrameWaitForTickCycles),
      {false, kMoving}},
     // A program in the middle of its work gets its frame only when overdue.
     {"busy, due", at(kMoving, kNoTick, false), {false, kMoving + kFrameOverdueCycles}},
-    {"busy, a key", keyed(at(kLast + kMs, kNoTick, false)),
+    {"busy, a key",
+     keyed(at(kLast + kMs, kNoTick, false)),
      {false, kLast + kMs + kFrameOverdueCycles}},
-    {"busy, not yet due", at(kMoving - kMs, kNoTick, false),
+    {"busy, not yet due",
+     at(kMoving - kMs, kNoTick, false),
      {false, kMoving + kFrameOverdueCycles}},
-    {"busy and overdue", at(kMoving + kFrameOverdueCycles, kNoTick, false),
+    {"busy and overdue",
+     at(kMoving + kFrameOverdueCycles, kNoTick, false),
      {true, kMoving + kFrameOverdueCycles}},
     {"busy and overdue, but a tick is near",
      at(kMoving + kFrameOverdueCycles, kMoving + kFrameOverdueCycles + kCost, false),

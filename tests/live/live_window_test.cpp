@@ -23,8 +23,8 @@ Frame pattern(int width, int height, uint32_t salt = 0) {
   frame.height = height;
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
-      frame.pixels.push_back((static_cast<uint32_t>(x) << 12 | static_cast<uint32_t>(y) << 2 |
-                              0x800000) ^ salt);
+      frame.pixels.push_back(
+          (static_cast<uint32_t>(x) << 12 | static_cast<uint32_t>(y) << 2 | 0x800000) ^ salt);
     }
   }
   frame.changed = DirtyRegion::whole(width, height);

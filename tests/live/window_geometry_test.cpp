@@ -10,10 +10,9 @@ TEST(WindowGeometry, FitsAScreenIntoTheDesktopKeepingItsAspect) {
     PixelSize screen, bounds, expected;
   } cases[] = {
       {{1024, 768}, {1920, 1050}, {1024, 768}},  // fits: its own size
-      {{640, 400}, {640, 400}, {640, 400}},
-      {{1024, 768}, {1366, 705}, {940, 705}},  // too tall
-      {{1024, 768}, {800, 1000}, {800, 600}},  // too wide
-      {{800, 600}, {0, 0}, {800, 600}},        // no desktop size known
+      {{640, 400}, {640, 400}, {640, 400}},     {{1024, 768}, {1366, 705}, {940, 705}},  // too tall
+      {{1024, 768}, {800, 1000}, {800, 600}},                                            // too wide
+      {{800, 600}, {0, 0}, {800, 600}},  // no desktop size known
   };
   for (const Case& c : cases) {
     EXPECT_EQ(fit_within(c.screen, c.bounds), c.expected)
@@ -47,12 +46,12 @@ TEST(WindowGeometry, TheScreenSitsCentredAtAWholeFactorWithBarsAround) {
     PixelSize screen, window;
     ScreenPlacement expected;
   } cases[] = {
-      {{640, 480}, {1280, 960}, {{0, 0, 1280, 960}, 2}},        // exactly twice
-      {{640, 480}, {1280, 1024}, {{0, 32, 1280, 960}, 2}},      // full screen: bars above, below
-      {{640, 480}, {1919, 1080}, {{319, 60, 1280, 960}, 2}},    // the smaller factor wins
-      {{640, 400}, {1000, 700}, {{180, 150, 640, 400}, 1}},     // between factors: once
-      {{640, 480}, {641, 480}, {{0, 0, 640, 480}, 1}},          // odd spare pixel to the right
-      {{640, 480}, {320, 300}, {{0, 30, 320, 240}, 0}},         // smaller than the screen
+      {{640, 480}, {1280, 960}, {{0, 0, 1280, 960}, 2}},      // exactly twice
+      {{640, 480}, {1280, 1024}, {{0, 32, 1280, 960}, 2}},    // full screen: bars above, below
+      {{640, 480}, {1919, 1080}, {{319, 60, 1280, 960}, 2}},  // the smaller factor wins
+      {{640, 400}, {1000, 700}, {{180, 150, 640, 400}, 1}},   // between factors: once
+      {{640, 480}, {641, 480}, {{0, 0, 640, 480}, 1}},        // odd spare pixel to the right
+      {{640, 480}, {320, 300}, {{0, 30, 320, 240}, 0}},       // smaller than the screen
       {{1024, 768}, {3072, 2304}, {{0, 0, 3072, 2304}, 3}},
   };
   for (const Case& c : cases) {

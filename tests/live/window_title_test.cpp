@@ -48,7 +48,10 @@ TEST(WindowTitle, SaysWhatTheStationDoes) {
       {status(A::replay, "HELLRX1.HRX", "OLD.HRX"), "",
        "Torvak - replay of OLD.HRX - capture to HELLRX1.HRX"},
       // Names are code page 437 bytes; the title is UTF-8.
-      {status(A::replay, "", "\x84" "BUNG.HRX"), "", "Torvak - replay of \u00e4BUNG.HRX"},
+      {status(A::replay, "",
+              "\x84"
+              "BUNG.HRX"),
+       "", "Torvak - replay of \u00e4BUNG.HRX"},
       {status(A::receive), "saved torvak-2026-12-25-031501.png",
        "Torvak - receive - saved torvak-2026-12-25-031501.png"},
       {status(A::menu), "picture not saved: Permission denied",

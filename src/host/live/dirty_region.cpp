@@ -8,7 +8,8 @@ namespace torvak {
 DirtyRegion DirtyRegion::whole(int width, int height) {
   DirtyRegion region;
   const int bands = std::min(kDirtyBands, (height + kDirtyBandRows - 1) / kDirtyBandRows);
-  for (int b = 0; b < bands; ++b) region.bands_[static_cast<size_t>(b)] = {0, static_cast<int16_t>(width)};
+  for (int b = 0; b < bands; ++b)
+    region.bands_[static_cast<size_t>(b)] = {0, static_cast<int16_t>(width)};
   return region;
 }
 

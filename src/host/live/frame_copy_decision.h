@@ -33,12 +33,12 @@ inline constexpr int64_t kNoCopy = std::numeric_limits<int64_t>::min() / 2;
 
 struct FrameMoment {
   int64_t now = 0;
-  int64_t next_tick = kNoTick;  // when the next tick falls due (kNoTick: none scheduled)
-  int64_t last_copy = kNoCopy;  // when the screen was last copied (kNoCopy: never)
-  int64_t copy_cost = 0;        // what a copy takes
-  bool key_since_copy = false;  // a key has reached the program since the last copy
+  int64_t next_tick = kNoTick;       // when the next tick falls due (kNoTick: none scheduled)
+  int64_t last_copy = kNoCopy;       // when the screen was last copied (kNoCopy: never)
+  int64_t copy_cost = 0;             // what a copy takes
+  bool key_since_copy = false;       // a key has reached the program since the last copy
   bool changed_at_last_copy = true;  // the last copy differed from the one before
-  bool program_idle = false;  // the program waits for its next event (not mid-work)
+  bool program_idle = false;         // the program waits for its next event (not mid-work)
 };
 
 struct FrameDecision {

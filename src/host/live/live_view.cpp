@@ -92,9 +92,8 @@ void LiveView::save_picture() {
 }
 
 void LiveView::show_title() {
-  window_.set_title(window_title(window_.shown() != nullptr ? window_.shown()->status
-                                                            : StationStatus{},
-                                 notice_));
+  window_.set_title(window_title(
+      window_.shown() != nullptr ? window_.shown()->status : StationStatus{}, notice_));
 }
 
 }  // namespace torvak

@@ -171,9 +171,9 @@ void LiveWindow::draw_scaled(SDL_Surface& surface, const Frame& frame, PixelRect
   const bool same_format = surface.format->format == SDL_PIXELFORMAT_RGB888;
   auto* pixels = static_cast<uint8_t*>(surface.pixels);
   for (int y = from.y; y < from.y + from.height; ++y) {
-    const uint32_t* source =
-        frame.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(frame.width) +
-        static_cast<size_t>(from.x);
+    const uint32_t* source = frame.pixels.data() +
+                             static_cast<size_t>(y) * static_cast<size_t>(frame.width) +
+                             static_cast<size_t>(from.x);
     uint32_t* out = line_.data();
     for (int x = 0; x < from.width; ++x) {
       for (int i = 0; i < k; ++i) *out++ = source[x];

@@ -53,7 +53,7 @@ class LiveWindow {
 
   SDL_Window* window_;
   const Frame* shown_ = nullptr;
-  PixelSize screen_;                  // the screen size the window was last sized for
+  PixelSize screen_;                    // the screen size the window was last sized for
   const SDL_Surface* drawn_ = nullptr;  // the surface drawn into last
   PixelSize drawn_size_;
   std::string title_;

@@ -28,8 +28,8 @@ std::string picture_name(const std::tm& when, int attempt) {
   return name;
 }
 
-std::string save_picture(const std::filesystem::path& dir, const std::tm& when,
-                         const Frame& frame, std::string& error) {
+std::string save_picture(const std::filesystem::path& dir, const std::tm& when, const Frame& frame,
+                         std::string& error) {
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     const std::string name = picture_name(when, attempt);
     const std::filesystem::path path = dir / name;

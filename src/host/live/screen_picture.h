@@ -16,7 +16,7 @@ std::string picture_name(const std::tm& when, int attempt = 0);
 // Writes `frame` into `dir` under the first of those names that no file has yet; an
 // existing file is never replaced. Returns the name used, or an empty string with the
 // reason in `error` (a file it could not finish is removed).
-std::string save_picture(const std::filesystem::path& dir, const std::tm& when,
-                         const Frame& frame, std::string& error);
+std::string save_picture(const std::filesystem::path& dir, const std::tm& when, const Frame& frame,
+                         std::string& error);
 
 }  // namespace torvak

@@ -32,7 +32,8 @@ StationStatus read_station_status(const Program& p) {
   status.activity = activity_of(p);
   if (status.activity == StationActivity::menu) return status;
   if (p.capture.capture_open == 1) copy_name(status.capture_name, p.capture.capture_name);
-  if (status.activity == StationActivity::replay) copy_name(status.replay_name, p.replay.replay_name);
+  if (status.activity == StationActivity::replay)
+    copy_name(status.replay_name, p.replay.replay_name);
   return status;
 }
 

@@ -32,11 +32,11 @@ PixelSize window_size_for(PixelSize screen, PixelSize bounds) {
 
 ScreenPlacement place_screen(PixelSize screen, PixelSize window) {
   const int scale = whole_scale_within(screen, window);
-  const PixelSize size =
-      scale > 0 ? PixelSize{screen.width * scale, screen.height * scale} : fit_within(screen, window);
-  return {{(window.width - size.width) / 2, (window.height - size.height) / 2, size.width,
-           size.height},
-          scale};
+  const PixelSize size = scale > 0 ? PixelSize{screen.width * scale, screen.height * scale}
+                                   : fit_within(screen, window);
+  return {
+      {(window.width - size.width) / 2, (window.height - size.height) / 2, size.width, size.height},
+      scale};
 }
 
 }  // namespace torvak
