@@ -1,6 +1,7 @@
 #include "host/live/display_errors.h"
 
 #include <X11/Xlib.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
@@ -23,6 +24,11 @@ int on_refused_request(Display* display, XErrorEvent* event) {
 }
 
 int on_lost_connection(Display* /*display*/) {
+  // Another connection's thread may find it lost too; one exit() runs, the rest wait.
+  static std::atomic<bool> leaving{false};
+  if (leaving.exchange(true)) {
+    for (;;) pause();
+  }
   std::fputs("torvak: the connection to the display server is lost; leaving\n", stderr);
   std::exit(1);
 }
