@@ -14,15 +14,28 @@ namespace {
 // The start menu's text screen: the first frame's size, as a first guess.
 constexpr PixelSize kTextScreen{640, 400};
 
-// Room on the desktop for the window's inside: the usable area less the frame the
-// window manager puts around it (known once the window is shown).
-PixelSize desk_room(SDL_Window* window) {
+// The desktop's usable area and the frame the window manager puts around the window
+// (known once the window is shown).
+struct Desk {
   SDL_Rect usable{};
-  const int display = window != nullptr ? std::max(0, SDL_GetWindowDisplayIndex(window)) : 0;
-  if (SDL_GetDisplayUsableBounds(display, &usable) != 0) return {};
   int top = 0, left = 0, bottom = 0, right = 0;
-  if (window != nullptr) SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right);
-  return {usable.w - left - right, usable.h - top - bottom};
+  bool known = false;
+
+  // Room for the window's inside.
+  PixelSize room() const {
+    if (!known) return {};
+    return {usable.w - left - right, usable.h - top - bottom};
+  }
+};
+
+Desk desk_of(SDL_Window* window) {
+  Desk desk;
+  const int display = window != nullptr ? std::max(0, SDL_GetWindowDisplayIndex(window)) : 0;
+  desk.known = SDL_GetDisplayUsableBounds(display, &desk.usable) == 0;
+  if (window != nullptr) {
+    SDL_GetWindowBordersSize(window, &desk.top, &desk.left, &desk.bottom, &desk.right);
+  }
+  return desk;
 }
 
 SDL_Rect sdl_rect(const PixelRect& r) { return {r.x, r.y, r.width, r.height}; }
@@ -38,7 +51,7 @@ std::unique_ptr<LiveWindow> LiveWindow::open(std::string& error) {
   if (std::strcmp(driver, "x11") == 0 || std::strcmp(driver, "offscreen") == 0) {
     SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
   }
-  const PixelSize size = window_size_for(kTextScreen, desk_room(nullptr));
+  const PixelSize size = window_size_for(kTextScreen, desk_of(nullptr).room());
   SDL_Window* window = SDL_CreateWindow("Torvak", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                         size.width, size.height, SDL_WINDOW_RESIZABLE);
   if (window == nullptr) {
@@ -61,22 +74,19 @@ void LiveWindow::size_for(PixelSize screen) {
       (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP)) {
     return;
   }
-  const PixelSize room = desk_room(window_);
-  const PixelSize size = window_size_for(screen, room);
+  const Desk desk = desk_of(window_);
+  const PixelSize size = window_size_for(screen, desk.room());
   SDL_SetWindowSize(window_, size.width, size.height);
-  if (room.width <= 0) return;
+  if (!desk.known) return;
   // A larger screen keeps the window where it is, unless that would push it off the
   // desktop.
-  SDL_Rect usable{};
-  SDL_GetDisplayUsableBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &usable);
-  int top = 0, left = 0, bottom = 0, right = 0;
-  SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right);
+  const SDL_Rect& usable = desk.usable;
   int x = 0, y = 0;
   SDL_GetWindowPosition(window_, &x, &y);
-  const int max_x = usable.x + usable.w - right - size.width;
-  const int max_y = usable.y + usable.h - bottom - size.height;
-  SDL_SetWindowPosition(window_, std::max(usable.x + left, std::min(x, max_x)),
-                        std::max(usable.y + top, std::min(y, max_y)));
+  const int max_x = usable.x + usable.w - desk.right - size.width;
+  const int max_y = usable.y + usable.h - desk.bottom - size.height;
+  SDL_SetWindowPosition(window_, std::max(usable.x + desk.left, std::min(x, max_x)),
+                        std::max(usable.y + desk.top, std::min(y, max_y)));
 }
 
 void LiveWindow::show(const Frame& frame) {
@@ -110,54 +120,49 @@ void LiveWindow::draw(const Frame& frame, bool whole) {
   if (surface == nullptr || surface->w <= 0 || surface->h <= 0) return;
   const PixelSize size{surface->w, surface->h};
   if (surface != drawn_ || !(size == drawn_size_)) whole = true;
-  const PixelSize screen{frame.width, frame.height};
-  const ScreenPlacement placement = place_screen(screen, size);
+  const ScreenPlacement placement = place_screen({frame.width, frame.height}, size);
   // Where the window is smaller than the screen it is drawn shrunk and smoothed, all
   // of it each time: a rare case, not worth partial updates.
   if (placement.scale == 0) whole = true;
 
-  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
-  std::array<PixelRect, kDirtyBands> changed{};
-  size_t count = 0;
   if (whole) {
-    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
-    if (placement.scale > 0) {
-      draw_scaled(*surface, frame, {0, 0, frame.width, frame.height}, placement);
-    } else {
-      SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(
-          const_cast<uint32_t*>(frame.pixels.data()), frame.width, frame.height, 32,
-          frame.width * static_cast<int>(sizeof(uint32_t)), SDL_PIXELFORMAT_RGB888);
-      if (source != nullptr) {
-        SDL_Rect to = sdl_rect(placement.area);
-        // Smoothing keeps thin raster lines from vanishing; it needs equal formats.
-        if (surface->format->format == SDL_PIXELFORMAT_RGB888) {
-          SDL_SoftStretchLinear(source, nullptr, surface, &to);
-        } else {
-          SDL_BlitScaled(source, nullptr, surface, &to);
-        }
-        SDL_FreeSurface(source);
-      }
-    }
-  } else {
-    count = frame.changed.rects(frame.height, changed);
-    for (size_t i = 0; i < count; ++i) draw_scaled(*surface, frame, changed[i], placement);
-  }
-  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-
-  if (whole) {
+    draw_whole(*surface, frame, placement);
     SDL_UpdateWindowSurface(window_);
-  } else if (count > 0) {
-    std::array<SDL_Rect, kDirtyBands> rects{};
+  } else {
+    std::array<PixelRect, kDirtyBands> changed{};
+    std::array<SDL_Rect, kDirtyBands> sent{};
+    const size_t count = frame.changed.rects(frame.height, changed);
     const int k = placement.scale;
     for (size_t i = 0; i < count; ++i) {
       const PixelRect& r = changed[i];
-      rects[i] = {placement.area.x + r.x * k, placement.area.y + r.y * k, r.width * k,
-                  r.height * k};
+      draw_scaled(*surface, frame, r, placement);
+      sent[i] = {placement.area.x + r.x * k, placement.area.y + r.y * k, r.width * k, r.height * k};
     }
-    SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(count));
+    if (count > 0) SDL_UpdateWindowSurfaceRects(window_, sent.data(), static_cast<int>(count));
   }
   drawn_ = surface;
   drawn_size_ = size;
+}
+
+void LiveWindow::draw_whole(SDL_Surface& surface, const Frame& frame,
+                            const ScreenPlacement& placement) {
+  SDL_FillRect(&surface, nullptr, SDL_MapRGB(surface.format, 0, 0, 0));
+  if (placement.scale > 0) {
+    draw_scaled(surface, frame, {0, 0, frame.width, frame.height}, placement);
+    return;
+  }
+  SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(
+      const_cast<uint32_t*>(frame.pixels.data()), frame.width, frame.height, 32,
+      frame.width * static_cast<int>(sizeof(uint32_t)), SDL_PIXELFORMAT_RGB888);
+  if (source == nullptr) return;
+  SDL_Rect to = sdl_rect(placement.area);
+  // Smoothing keeps thin raster lines from vanishing; it needs equal formats.
+  if (surface.format->format == SDL_PIXELFORMAT_RGB888) {
+    SDL_SoftStretchLinear(source, nullptr, &surface, &to);
+  } else {
+    SDL_BlitScaled(source, nullptr, &surface, &to);
+  }
+  SDL_FreeSurface(source);
 }
 
 void LiveWindow::draw_scaled(SDL_Surface& surface, const Frame& frame, PixelRect from,
@@ -169,6 +174,7 @@ void LiveWindow::draw_scaled(SDL_Surface& surface, const Frame& frame, PixelRect
   const size_t line_bytes = width * static_cast<size_t>(bytes_per_pixel);
   // The frame's 0xRRGGBB is the surface's own format on the usual 24-bit desktop.
   const bool same_format = surface.format->format == SDL_PIXELFORMAT_RGB888;
+  if (SDL_MUSTLOCK(&surface) && SDL_LockSurface(&surface) != 0) return;
   auto* pixels = static_cast<uint8_t*>(surface.pixels);
   for (int y = from.y; y < from.y + from.height; ++y) {
     const uint32_t* source = frame.pixels.data() +
@@ -189,6 +195,7 @@ void LiveWindow::draw_scaled(SDL_Surface& surface, const Frame& frame, PixelRect
     }
     for (int i = 1; i < k; ++i) std::memcpy(first + i * surface.pitch, first, line_bytes);
   }
+  if (SDL_MUSTLOCK(&surface)) SDL_UnlockSurface(&surface);
 }
 
 }  // namespace torvak

@@ -48,6 +48,8 @@ class LiveWindow {
   // Draws `frame` into the window surface and sends it: all of it, or the parts that
   // changed.
   void draw(const Frame& frame, bool whole);
+  // The bars black and the whole screen in its place.
+  void draw_whole(SDL_Surface& surface, const Frame& frame, const ScreenPlacement& placement);
   void draw_scaled(SDL_Surface& surface, const Frame& frame, PixelRect from,
                    const ScreenPlacement& placement);
 
