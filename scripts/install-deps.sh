@@ -10,6 +10,7 @@ packages=(
   libsdl2-dev zlib1g-dev libpng-dev
   libx11-dev     # the display server's errors reported in one line
   libcli11-dev   # the host options and --help
+  dpkg-dev man-db   # the Debian package (dpkg-shlibdeps) and its manual-page test
   console-data   # the code page 437 8x16 console font the emulated video draws with
 )
 

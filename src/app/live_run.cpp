@@ -22,10 +22,10 @@
 #include "host/live/live_window.h"
 #include "host/live/ppdev_port.h"
 #include "host/live/speaker_audio.h"
-#include "host/sim/sim_radio.h"
+#include "host/sim/sim_band.h"
 #include "platform/pc.h"
+#include "program/program.h"
 #include "shell/main_menu.h"
-#include "shell/program.h"
 
 namespace torvak {
 
@@ -175,15 +175,13 @@ int run_live(const HostOptions& options) {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);  // and no thread watching for devices
   }
 
-  SimRadio radio;
+  const std::unique_ptr<SimBand> band = build_band(options);
   PcConfig config;
   config.workdir = std::filesystem::current_path();
   config.lpt_base = options.lpt_base;
   Pc pc(host, config);
   host.attach(pc);
-  host.set_virtual_time_with_interrupts_off(!parport);
-  pc.set_tick_lateness_hook(&LiveHost::tick_taken, &host);
-  pc.plug_lpt(parport ? static_cast<LptDevice*>(parport.get()) : &radio);
+  pc.plug_lpt(parport ? static_cast<LptDevice*>(parport.get()) : band.get());
   pc.set_speaker_sink(audio.get());
   const auto program = std::make_unique<Program>(pc);
   host.watch(*program);

@@ -80,7 +80,7 @@ TEST(LiveRun, TheWindowShowsTheEmulatedScreenAndSigtermLeavesTheCleanWay) {
 
   // Waits for the menu to be shown, however slow the machine (a sanitizer build).
   bool shown = false;
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (!shown && std::chrono::steady_clock::now() < give_up) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     std::vector<std::filesystem::path> saved;

@@ -10,7 +10,7 @@
 
 #include "host/live/station_status.h"
 #include "host/sim/sim_host.h"
-#include "shell/program.h"
+#include "program/program.h"
 
 namespace torvak {
 namespace {
@@ -70,12 +70,12 @@ TEST(StationStatus, ReadsTheProgramsState) {
 
   p.station.station_running = 1;
   EXPECT_EQ(read_station_status(p), status(A::receive));
-  p.tx.tx_mode = 1;
+  p.tx.tx_mode = TxMode::kHell;
   EXPECT_EQ(read_station_status(p), status(A::hell_transmit));
   p.tx.tune_ticks = 3;
   EXPECT_EQ(read_station_status(p), status(A::tune));
   p.tx.tune_ticks = 0;
-  p.tx.tx_mode = 2;
+  p.tx.tx_mode = TxMode::kCw;
   EXPECT_EQ(read_station_status(p), status(A::cw_transmit));
 
   // A capture name counts only while the file is open.
@@ -84,7 +84,7 @@ TEST(StationStatus, ReadsTheProgramsState) {
   p.capture.capture_open = 1;
   EXPECT_EQ(read_station_status(p), status(A::cw_transmit, "HELLRX2.HRX"));
 
-  p.tx.tx_mode = 0;
+  p.tx.tx_mode = TxMode::kReceive;
   p.replay.replay_mode = 1;
   std::strcpy(p.replay.replay_name, "ABCDEFGHIJKLMNOPQRST");  // the longest a user types
   EXPECT_EQ(read_station_status(p), status(A::replay, "HELLRX2.HRX", "ABCDEFGHIJKLMNOPQRST"));

@@ -14,28 +14,12 @@ namespace torvak {
 
 LiveHost::LiveHost(FrameExchange* frames) : frames_(frames) {}
 
-int64_t LiveHost::now() {
-  now_ = std::max(now_, clock_.now());
-  return now_;
-}
+int64_t LiveHost::advance(int64_t /*cycles*/) { return clock_.now(); }
 
-int64_t LiveHost::advance(int64_t cycles) {
-  if (virtual_time_with_interrupts_off_ && pc_ != nullptr && !pc_->interrupts_enabled()) {
-    now_ += cycles;
-    return now_;
-  }
-  return now();
-}
-
-int64_t LiveHost::next_tick(int64_t now) const {
-  // A tick time long past without a tick taken since: the timer has stopped.
-  return next_tick_ != kNoTick && next_tick_ + kAfterTickCycles > now ? next_tick_ : kNoTick;
-}
-
-FrameDecision LiveHost::frame_decision(int64_t now, bool program_idle) const {
+FrameDecision LiveHost::frame_decision(const Pc& pc, int64_t now, bool program_idle) const {
   FrameMoment moment;
   moment.now = now;
-  moment.next_tick = next_tick(now);
+  moment.next_tick = pc.next_tick_deadline();  // INT64_MAX, kNoTick, while none comes
   moment.last_copy = last_copy_;
   moment.copy_cost = copy_cost_;
   moment.key_since_copy = key_since_copy_;
@@ -47,17 +31,17 @@ FrameDecision LiveHost::frame_decision(int64_t now, bool program_idle) const {
 void LiveHost::idle_until(int64_t deadline) {
   const bool frames = frames_ != nullptr && pc_ != nullptr;
   for (;;) {
-    const int64_t at = now();
+    const int64_t now = clock_.now();
     int64_t wake_at = deadline;
     if (frames) {
-      const FrameDecision decision = frame_decision(at, true);
+      const FrameDecision decision = frame_decision(*pc_, now, true);
       if (decision.copy_now) {
-        take_frame(*pc_, at);
+        take_frame(*pc_, now);
         continue;
       }
       wake_at = std::min(wake_at, decision.next_look);
     }
-    if (at >= deadline) return;
+    if (now >= deadline) return;
     // steady_clock is CLOCK_MONOTONIC: an absolute-deadline sleep on it.
     const std::chrono::steady_clock::time_point until{
         std::chrono::nanoseconds(clock_.nanos_at(wake_at))};
@@ -68,14 +52,13 @@ void LiveHost::idle_until(int64_t deadline) {
       woken_ = false;
     }
     if (woken) {
-      if (pc_ != nullptr) pc_->wake_host_at(now());
+      if (pc_ != nullptr) pc_->wake_host_at(clock_.now());
       return;
     }
   }
 }
 
 void LiveHost::take_frame(Pc& pc, int64_t now) {
-  const int64_t started = clock_.now();
   Frame& frame = frames_->back();
   pc.snapshot_rgb(frame.pixels);
   frame.width = pc.screen_width();
@@ -96,7 +79,7 @@ void LiveHost::take_frame(Pc& pc, int64_t now) {
   changed_at_last_copy_ = changed;
   key_since_copy_ = false;
   // A falling peak: one quick copy does not make the next one look cheap.
-  copy_cost_ = std::max(clock_.now() - started, copy_cost_ - copy_cost_ / 8);
+  copy_cost_ = std::max(clock_.now() - now, copy_cost_ - copy_cost_ / 8);
 }
 
 int64_t LiveHost::service(Pc& pc) {
@@ -117,20 +100,14 @@ int64_t LiveHost::service(Pc& pc) {
   // A program that never idles long enough still gets a frame now and then, never
   // while interrupts are off, which is where the tick handler itself runs. (An idle
   // program gets its frames in idle_until.)
-  const int64_t at = now();
-  if (!pc.interrupts_enabled()) return at + kAfterTickCycles;
-  FrameDecision decision = frame_decision(at, false);
+  const int64_t now = clock_.now();
+  if (!pc.interrupts_enabled()) return now + kAfterTickCycles;
+  FrameDecision decision = frame_decision(pc, now, false);
   if (decision.copy_now) {
-    take_frame(pc, at);
-    decision = frame_decision(now(), false);
+    take_frame(pc, now);
+    decision = frame_decision(pc, clock_.now(), false);
   }
   return decision.next_look;
-}
-
-void LiveHost::tick_taken(void* host, int64_t late_cycles) {
-  auto* self = static_cast<LiveHost*>(host);
-  if (self->pc_ == nullptr) return;
-  self->next_tick_ = self->pc_->now() - late_cycles + self->pc_->counter0_divisor();
 }
 
 void LiveHost::post_key(KeyStroke key) {

@@ -8,7 +8,6 @@
 #include <array>
 #include <condition_variable>
 #include <cstdint>
-#include <limits>
 #include <mutex>
 
 #include "host/live/frame_copy_decision.h"
@@ -29,21 +28,13 @@ class LiveHost final : public Host {
   int64_t advance(int64_t cycles) override;
   void idle_until(int64_t deadline) override;
   int64_t service(Pc& pc) override;
+  bool real_clock() const override { return true; }
 
   // The PC whose host this is, so that a key arriving during a sleep is delivered at
   // once rather than at the next service time.
   void attach(Pc& pc) { pc_ = &pc; }
   // The program whose status goes with each frame (read on the program's thread).
   void watch(const Program& program) { program_ = &program; }
-  // With a simulated device on the printer port, time stands still with interrupts off
-  // but for the operations' own costs: the tick handler's busy wait for the converter
-  // then costs no real time, and a preemption in the middle of it changes no sample. A
-  // real port needs real time there.
-  void set_virtual_time_with_interrupts_off(bool on) { virtual_time_with_interrupts_off_ = on; }
-
-  // For Pc::set_tick_lateness_hook (context: the LiveHost): tells the host when the
-  // next tick falls due, so that a screen copy can avoid delaying it.
-  static void tick_taken(void* host, int64_t late_cycles);
 
   // A key for the keyboard; dropped when the queue is full (as a full BIOS buffer
   // drops it).
@@ -56,25 +47,17 @@ class LiveHost final : public Host {
  private:
   static constexpr size_t kKeyQueue = 64;
 
-  // The PC's time: the host's clock, except where the operations' costs lead it.
-  int64_t now();
-  // When the next tick falls due, or kNoTick when none is known to come.
-  int64_t next_tick(int64_t now) const;
-  FrameDecision frame_decision(int64_t now, bool program_idle) const;
+  FrameDecision frame_decision(const Pc& pc, int64_t now, bool program_idle) const;
   void take_frame(Pc& pc, int64_t now);
 
   LiveClock clock_;
   FrameExchange* frames_;
   Pc* pc_ = nullptr;
   const Program* program_ = nullptr;
-  bool virtual_time_with_interrupts_off_ = false;
-  int64_t now_ = 0;  // the last time handed to the PC
-
   int64_t last_copy_ = kNoCopy;
   int64_t copy_cost_ = kTimerInputHz / 1000;  // how long a copy takes, from 1 ms
   bool key_since_copy_ = false;
   bool changed_at_last_copy_ = true;
-  int64_t next_tick_ = kNoTick;  // unknown: no ticks seen
 
   std::mutex mutex_;
   std::condition_variable wake_up_;

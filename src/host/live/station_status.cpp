@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "shell/program.h"
+#include "program/program.h"
 
 namespace torvak {
 
@@ -20,8 +20,8 @@ StationActivity activity_of(const Program& p) {
   if (p.station.station_running == 0) return StationActivity::menu;
   if (p.replay.replay_mode != 0) return StationActivity::replay;
   if (p.tx.tune_ticks > 0) return StationActivity::tune;
-  if (p.tx.tx_mode == 1) return StationActivity::hell_transmit;
-  if (p.tx.tx_mode == 2) return StationActivity::cw_transmit;
+  if (p.tx.tx_mode == TxMode::kHell) return StationActivity::hell_transmit;
+  if (p.tx.tx_mode == TxMode::kCw) return StationActivity::cw_transmit;
   return StationActivity::receive;
 }
 
