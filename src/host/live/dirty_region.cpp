@@ -27,15 +27,20 @@ DirtyRegion DirtyRegion::between(const uint32_t* before, const uint32_t* after, 
     while (a[first] == b[first]) ++first;
     int last = width - 1;
     while (a[last] == b[last]) --last;
-    Span& span = region.bands_[static_cast<size_t>(y / kDirtyBandRows)];
-    if (span.end <= span.first) {
-      span = {static_cast<int16_t>(first), static_cast<int16_t>(last + 1)};
-    } else {
-      span.first = std::min(span.first, static_cast<int16_t>(first));
-      span.end = std::max(span.end, static_cast<int16_t>(last + 1));
-    }
+    region.add(y, first, last + 1);
   }
   return region;
+}
+
+void DirtyRegion::add(int row, int first, int end) {
+  if (row < 0 || row >= kLargestScreenHeight || end <= first) return;
+  Span& span = bands_[static_cast<size_t>(row / kDirtyBandRows)];
+  if (span.end <= span.first) {
+    span = {static_cast<int16_t>(first), static_cast<int16_t>(end)};
+  } else {
+    span.first = std::min(span.first, static_cast<int16_t>(first));
+    span.end = std::max(span.end, static_cast<int16_t>(end));
+  }
 }
 
 bool DirtyRegion::empty() const {

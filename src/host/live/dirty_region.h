@@ -31,6 +31,8 @@ class DirtyRegion {
   static DirtyRegion between(const uint32_t* before, const uint32_t* after, int width, int height);
 
   bool empty() const;
+  // Adds columns [first, end) of `row`.
+  void add(int row, int first, int end);
   // Adds what `other` covers (frames the window has not shown yet).
   void merge(const DirtyRegion& other);
 

@@ -3,6 +3,7 @@
 // the newest one. The lock only guards swapping buffer indices.
 #pragma once
 
+#include <array>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -25,6 +26,8 @@ struct Frame {
   // size changed); frames the window skipped are included.
   DirtyRegion changed;
   StationStatus status;
+  // Which version of each row the pixels hold (the screen copy's bookkeeping; 0: none).
+  std::array<uint64_t, kLargestScreenHeight> row_versions{};
 };
 
 class FrameExchange {

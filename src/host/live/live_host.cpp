@@ -60,20 +60,11 @@ void LiveHost::idle_until(int64_t deadline) {
 
 void LiveHost::take_frame(Pc& pc, int64_t now) {
   Frame& frame = frames_->back();
-  pc.snapshot_rgb(frame.pixels);
-  frame.width = pc.screen_width();
-  frame.height = pc.screen_height();
+  const Frame* last = frames_->last_published();
+  frame.changed = screen_.copy(pc, frame, last);
   frame.status = program_ != nullptr ? read_station_status(*program_) : StationStatus{};
   // Only a changed screen is handed over, with what changed.
-  const Frame* last = frames_->last_published();
-  bool changed = true;
-  if (last == nullptr || frame.width != last->width || frame.height != last->height) {
-    frame.changed = DirtyRegion::whole(frame.width, frame.height);
-  } else {
-    frame.changed =
-        DirtyRegion::between(last->pixels.data(), frame.pixels.data(), frame.width, frame.height);
-    changed = !frame.changed.empty() || !(frame.status == last->status);
-  }
+  const bool changed = last == nullptr || !frame.changed.empty() || !(frame.status == last->status);
   if (changed) frames_->publish();
   last_copy_ = now;
   changed_at_last_copy_ = changed;

@@ -13,6 +13,7 @@
 #include "host/live/frame_copy_decision.h"
 #include "host/live/frame_exchange.h"
 #include "host/live/live_clock.h"
+#include "host/live/screen_copy.h"
 #include "host/sim/key_names.h"
 #include "platform/pc.h"
 
@@ -54,6 +55,7 @@ class LiveHost final : public Host {
   FrameExchange* frames_;
   Pc* pc_ = nullptr;
   const Program* program_ = nullptr;
+  ScreenCopy screen_;
   int64_t last_copy_ = kNoCopy;
   int64_t copy_cost_ = kTimerInputHz / 1000;  // how long a copy takes, from 1 ms
   bool key_since_copy_ = false;
