@@ -92,8 +92,13 @@ void LiveView::save_picture() {
 }
 
 void LiveView::show_title() {
-  window_.set_title(window_title(
-      window_.shown() != nullptr ? window_.shown()->status : StationStatus{}, notice_));
+  const StationStatus status =
+      window_.shown() != nullptr ? window_.shown()->status : StationStatus{};
+  // Built anew only when something in it changed (most frames change only the raster).
+  if (status == title_status_ && notice_ == title_notice_) return;
+  title_status_ = status;
+  title_notice_ = notice_;
+  window_.set_title(window_title(status, notice_));
 }
 
 }  // namespace torvak

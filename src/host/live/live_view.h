@@ -12,6 +12,7 @@
 
 #include "host/live/frame_exchange.h"
 #include "host/live/live_window.h"
+#include "host/live/station_status.h"
 
 namespace torvak {
 
@@ -38,6 +39,9 @@ class LiveView {
   std::filesystem::path picture_dir_;
   std::string notice_;
   uint64_t notice_until_ms_ = 0;
+  // What the title was last built from (a menu status with no notice: the initial title).
+  StationStatus title_status_;
+  std::string title_notice_;
   // An SDL event for each frame published, pushed by a thread of its own: the
   // window's thread then sleeps until there is something to show, and the program's
   // thread never calls into SDL (a push may wait on the display server).
