@@ -226,6 +226,7 @@ int run_live(const HostOptions& options) {
   // by another client is taken as closed.
   KeyInput input;
   LiveView view(*window, frames, std::filesystem::current_path());
+  view.show_slant([&sound] { return sound->slant_ppm(); });
   Uint64 quit_at = 0;
   while (!done) {
     SDL_Event event;

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -35,6 +36,7 @@ TEST(WindowTitle, SaysWhatTheStationDoes) {
     StationStatus status;
     const char* notice;
     const char* expected;
+    std::optional<long> slant = {};
   } cases[] = {
       {status(A::menu), "", "Torvak"},
       {status(A::receive), "", "Torvak - receive"},
@@ -56,8 +58,16 @@ TEST(WindowTitle, SaysWhatTheStationDoes) {
        "Torvak - receive - saved torvak-2026-12-25-031501.png"},
       {status(A::menu), "picture not saved: Permission denied",
        "Torvak - picture not saved: Permission denied"},
+      // The audio detector's slant reading, signed.
+      {status(A::receive), "", "Torvak - receive - slant -437 ppm", -437},
+      {status(A::receive), "", "Torvak - receive - slant +12 ppm", 12},
+      {status(A::receive), "", "Torvak - receive - slant 0 ppm", 0},
+      {status(A::receive, "HELLRX1.HRX"), "saved torvak-2026-12-25-031501.png",
+       "Torvak - receive - capture to HELLRX1.HRX - slant -3 ppm - saved "
+       "torvak-2026-12-25-031501.png",
+       -3},
   };
-  for (const Case& c : cases) EXPECT_EQ(window_title(c.status, c.notice), c.expected);
+  for (const Case& c : cases) EXPECT_EQ(window_title(c.status, c.slant, c.notice), c.expected);
 }
 
 // The status is read from the program's own records.

@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 #include <pthread.h>
 
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <utility>
@@ -94,11 +95,16 @@ void LiveView::save_picture() {
 void LiveView::show_title() {
   const StationStatus status =
       window_.shown() != nullptr ? window_.shown()->status : StationStatus{};
+  std::optional<long> slant;
+  if (slant_ppm_) {
+    if (const std::optional<double> ppm = slant_ppm_()) slant = std::lround(*ppm);
+  }
   // Built anew only when something in it changed (most frames change only the raster).
-  if (status == title_status_ && notice_ == title_notice_) return;
+  if (status == title_status_ && slant == title_slant_ && notice_ == title_notice_) return;
   title_status_ = status;
+  title_slant_ = slant;
   title_notice_ = notice_;
-  window_.set_title(window_title(status, notice_));
+  window_.set_title(window_title(status, slant, notice_));
 }
 
 }  // namespace torvak

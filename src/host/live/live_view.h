@@ -7,8 +7,11 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "host/live/frame_exchange.h"
 #include "host/live/live_window.h"
@@ -29,6 +32,10 @@ class LiveView {
   bool handle(const SDL_Event& event);
   // Shows a new frame if there is one, and the title for it.
   void update();
+  // Where the title reads the audio detector's slant (ppm; any thread's answer).
+  void show_slant(std::function<std::optional<double>()> slant_ppm) {
+    slant_ppm_ = std::move(slant_ppm);
+  }
 
  private:
   void save_picture();
@@ -40,7 +47,9 @@ class LiveView {
   std::string notice_;
   uint64_t notice_until_ms_ = 0;
   // What the title was last built from (a menu status with no notice: the initial title).
+  std::function<std::optional<double>()> slant_ppm_;
   StationStatus title_status_;
+  std::optional<long> title_slant_;
   std::string title_notice_;
   // An SDL event for each frame published, pushed by a thread of its own: the
   // window's thread then sleeps until there is something to show, and the program's

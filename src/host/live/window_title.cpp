@@ -32,7 +32,8 @@ const char* activity_text(StationActivity activity) {
 
 }  // namespace
 
-std::string window_title(const StationStatus& status, std::string_view notice) {
+std::string window_title(const StationStatus& status, std::optional<long> slant_ppm,
+                         std::string_view notice) {
   std::string title = "Torvak";
   if (const char* activity = activity_text(status.activity)) {
     title += " - ";
@@ -45,6 +46,12 @@ std::string window_title(const StationStatus& status, std::string_view notice) {
   if (status.capture_name[0] != '\0') {
     title += " - capture to ";
     append_name(title, status.capture_name.data());
+  }
+  if (slant_ppm) {
+    title += " - slant ";
+    if (*slant_ppm > 0) title += '+';
+    title += std::to_string(*slant_ppm);
+    title += " ppm";
   }
   if (!notice.empty()) {
     title += " - ";

@@ -1,7 +1,8 @@
-// The window title: what the station is doing, and for a few seconds a notice (a
-// picture saved, or why it was not).
+// The window title: what the station is doing, the audio detector's slant reading when
+// it has one, and for a few seconds a notice (a picture saved, or why it was not).
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -9,8 +10,9 @@
 
 namespace torvak {
 
-// UTF-8, e.g. "Torvak - Hell transmit - capture to HELLRX1.HRX". An empty `notice`
-// adds nothing.
-std::string window_title(const StationStatus& status, std::string_view notice = {});
+// UTF-8, e.g. "Torvak - receive - capture to HELLRX1.HRX - slant -437 ppm". No
+// `slant_ppm` and an empty `notice` add nothing.
+std::string window_title(const StationStatus& status, std::optional<long> slant_ppm = {},
+                         std::string_view notice = {});
 
 }  // namespace torvak
