@@ -196,6 +196,13 @@ int run_live(const HostOptions& options) {
     std::fprintf(stderr, "torvak: %s\n", error.c_str());
     return 1;
   }
+  // With no sound device in use, SDL's thread watching for new ones goes too.
+  const auto names_device = [](const std::string& value) {
+    return !value.empty() && !names_sound_file(value);
+  };
+  if (!audio && !names_device(options.audio.rx_audio) && !names_device(options.audio.tx_audio)) {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
 
   const std::unique_ptr<SimBand> band = build_band(options);
   LptHub hub;
