@@ -5,10 +5,11 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ clang pkg-config
-  libclang-rt-dev   # Clang's AddressSanitizer and UBSan runtimes (the sanitized test build)
+  libclang-rt-dev   # Clang's sanitizer runtimes and libFuzzer (sanitized tests, scripts/fuzz.sh)
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev zlib1g-dev libpng-dev
   console-data   # the code page 437 8x16 console font the emulated video draws with
+  xvfb xauth xdotool   # a virtual display and its keys for the sanitized live-run test
 )
 
 missing=()
