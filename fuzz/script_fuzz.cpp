@@ -7,7 +7,7 @@
 #include "fuzz_session.h"
 #include "host/sim/script.h"
 #include "host/sim/script_run.h"
-#include "host/sim/sim_radio.h"
+#include "host/sim/sim_band.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace torvak;
@@ -32,9 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     line = cmd.line;
   }
   SimHost host;
-  SimRadio radio;
+  SimBand band;
   ScriptOutcome outcome;
-  const int64_t end = schedule_script(*commands, host, radio, outcome);
+  const int64_t end = schedule_script(*commands, host, band, outcome);
   require(end >= 0, "a script ends at or after its start");
   return 0;
 }

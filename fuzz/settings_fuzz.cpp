@@ -15,10 +15,9 @@ bool same(const Settings& a, const Settings& b) {
          a.resolution == b.resolution && a.row_space == b.row_space && a.wpm == b.wpm &&
          a.tone_freq == b.tone_freq && a.screen_green == b.screen_green &&
          a.screen_blue == b.screen_blue && a.screen_red == b.screen_red &&
-         a.text_green == b.text_green && a.text_blue == b.text_blue &&
-         a.text_red == b.text_red && a.detector == b.detector && a.ad_offset == b.ad_offset &&
-         a.tone_on == b.tone_on && a.inv_screen == b.inv_screen && a.det_scale == b.det_scale &&
-         a.extra_res == b.extra_res;
+         a.text_green == b.text_green && a.text_blue == b.text_blue && a.text_red == b.text_red &&
+         a.detector == b.detector && a.ad_offset == b.ad_offset && a.tone_on == b.tone_on &&
+         a.inv_screen == b.inv_screen && a.det_scale == b.det_scale && a.extra_res == b.extra_res;
 }
 
 }  // namespace

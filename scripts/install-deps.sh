@@ -8,6 +8,8 @@ packages=(
   libclang-rt-dev   # Clang's sanitizer runtimes and libFuzzer (sanitized tests, scripts/fuzz.sh)
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev zlib1g-dev libpng-dev
+  libcli11-dev   # the host options and --help
+  dpkg-dev man-db   # the Debian package (dpkg-shlibdeps) and its manual-page test
   console-data   # the code page 437 8x16 console font the emulated video draws with
   xvfb xauth xdotool   # a virtual display and its keys for the sanitized live-run test
 )

@@ -3,6 +3,8 @@
 #   scripts/test.sh              normal build in build/
 #   scripts/test.sh --sanitize   AddressSanitizer + UndefinedBehaviorSanitizer in build-asan/,
 #                                built with Clang (the normal build uses the default g++)
+#   scripts/test.sh --tsan       ThreadSanitizer in build-tsan/, Clang: the tests labelled
+#                                "live" (the live host's threads and a short live run)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -20,6 +22,13 @@ if [ "${1:-}" = "--sanitize" ]; then
   export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp
   export SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0
 fi
+tests=()
+if [ "${1:-}" = "--tsan" ]; then
+  build=build-tsan
+  flags=(-DTORVAK_TSAN=ON -DTORVAK_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++)
+  export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+  tests=(-L live)
+fi
 cmake -S . -B "$build" -G Ninja "${flags[@]}" >/dev/null
 cmake --build "$build"
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)" "${tests[@]}"

@@ -12,9 +12,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (options->help) {
-    std::fputs(torvak::host_options_help(), stdout);
+    std::fputs(torvak::host_options_help().c_str(), stdout);
     return 0;
   }
+  if (!options->render.empty()) return torvak::run_render(*options);
   if (options->headless) return torvak::run_headless(*options);
 #ifdef TORVAK_HAVE_LIVE
   return torvak::run_live(*options);

@@ -1,5 +1,7 @@
 #include "app/options.h"
 
+#include <CLI/CLI.hpp>
+#include <charconv>
 #include <string_view>
 
 namespace torvak {
@@ -29,107 +31,151 @@ std::optional<uint16_t> parse_hex_port(std::string_view text) {
   return static_cast<uint16_t>(value);
 }
 
+constexpr const char* kScriptHelp =
+    "Without --parport the printer port has a simulated band plugged in: remote\n"
+    "stations calling in Feld-Hell, the station's own carrier, an answer to a CQ\n"
+    "(silent with --band off, and in a headless run until radio band on). The\n"
+    "station's files (Torvak.ini, HELLMSG0.TXT to HELLMSG9.TXT, HELLRX1.HRX,\n"
+    "HELLRX2.HRX) live in the current directory.\n"
+    "\n"
+    "Script commands, one a line; # at the start of a word starts a comment, but\n"
+    "the text of type and radio hell runs to the end of the line:\n"
+    "  wait SECONDS       let that much virtual time pass (decimals allowed)\n"
+    "  key NAME...        press keys: a printable character, ESC, ENTER,\n"
+    "                     BACKSPACE, TAB, SHIFT+TAB, SPACE, HOME, END, UP, DOWN,\n"
+    "                     LEFT, RIGHT, PGUP, PGDN, INS, DEL, F1..F12,\n"
+    "                     ALT+A..ALT+Z, ALT+0..ALT+9, ALT+BACKSPACE\n"
+    "  type TEXT          type the rest of the line\n"
+    "  screen FILE        write the character grid as UTF-8 text\n"
+    "  screenshot FILE    write the screen as a PNG\n"
+    "  radio level L      the receiver hears a steady signal of strength L (0..1)\n"
+    "  radio noise L      seeded noise of amplitude L\n"
+    "  radio own L        the station's own carrier is heard at L\n"
+    "  radio hell L TEXT  a remote station starts sending TEXT in Feld-Hell\n"
+    "  radio band on|off  the simulated band starts calling (or falls silent)\n"
+    "\n"
+    "--port-log FILE writes every port write as CYCLES PORT VALUE (timer input\n"
+    "cycles of 1/1193181 s since start; port and byte in upper-case hex).\n";
+
+// Every host option, bound to `options`. One line here is all a new option needs.
+void describe_options(CLI::App& app, HostOptions& options) {
+  app.description(
+      "torvak: a Feld-Hell station with a Morse transmit mode.\n"
+      "  torvak                                  the station in a window, on real time\n"
+      "  torvak --parport /dev/parport0          ... keying a real printer port\n"
+      "  torvak --headless --script FILE [...]   the station on virtual time, from a script");
+  app.footer(kScriptHelp);
+  app.get_formatter()->column_width(28);
+  app.add_flag("--headless", options.headless, "the station on virtual time, driven by a script");
+  app.add_option("--script", options.script, "the headless run's script")->type_name("FILE");
+  app.add_option("--port-log", options.port_log, "write every port write to FILE")
+      ->type_name("FILE");
+  app.add_option_function<std::string>(
+         "--lpt-base",
+         [&options](const std::string& text) {
+           const std::optional<uint16_t> base = parse_hex_port(text);
+           if (!base) {
+             throw CLI::ValidationError(
+                 "--lpt-base",
+                 "takes a hexadecimal port address (for example 378), not \"" + text + "\"");
+           }
+           options.lpt_base = *base;
+         },
+         "printer port address the BIOS reports (default 378)")
+      ->type_name("HEX");
+  app.add_option("--parport", options.parport, "key a real printer port through ppdev")
+      ->type_name("DEVICE");
+  app.add_option_function<std::string>(
+         "--band",
+         [&options](const std::string& state) {
+           if (state != "on" && state != "off") {
+             throw CLI::ValidationError("--band", "takes on or off, not \"" + state + "\"");
+           }
+           options.band = state == "on";
+         },
+         "the simulated band (default on; headless off)")
+      ->type_name("on|off");
+  app.add_option_function<std::string>(
+         "--band-seed",
+         [&options](const std::string& text) {
+           uint64_t seed = 0;
+           const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seed);
+           if (error != std::errc() || end != text.data() + text.size()) {
+             throw CLI::ValidationError("--band-seed",
+                                        "takes a number from 0 to 2^64 - 1, not \"" + text + "\"");
+           }
+           options.band_seed = seed;
+         },
+         "the band's seed (default from the clock; headless 1)")
+      ->type_name("N");
+  app.add_option("--render", options.render,
+                 "draw a capture file as one tall picture of the whole reception")
+      ->type_name("CAPTURE OUT.png")
+      ->expected(2);
+  app.add_option("--from", options.render_from, "--render: the first sample")->type_name("N");
+  app.add_option("--count", options.render_count, "--render: this many samples")->type_name("M");
+  app.add_option("--settings", options.settings,
+                 "--render: draw with these settings (default: ./Torvak.ini)")
+      ->type_name("FILE");
+  app.add_option("--slant", options.slant_ppm,
+                 "--render: re-time the samples by the remote's speed error (ppm, + faster)")
+      ->type_name("PPM")
+      ->check(CLI::Range(-100000.0, 100000.0));
+}
+
+// Combinations that each option alone cannot judge.
+std::string check_combination(const HostOptions& options) {
+  const bool render_part = options.render_from != 0 || options.render_count ||
+                           !options.settings.empty() || options.slant_ppm != 0;
+  if (!options.render.empty()) {
+    if (options.headless || !options.parport.empty() || !options.script.empty()) {
+      return "--render makes a picture and runs no station (drop --headless, --script, --parport)";
+    }
+    return {};
+  }
+  if (render_part) return "--from, --count, --settings and --slant go with --render";
+  if (options.headless) {
+    if (options.script.empty()) return "--headless needs --script FILE";
+    if (!options.parport.empty()) {
+      return "--parport is for the window (a headless run has the simulated receiver)";
+    }
+  } else if (!options.script.empty() || !options.port_log.empty()) {
+    return std::string(!options.script.empty() ? "--script" : "--port-log") +
+           " is for a headless run (add --headless)";
+  }
+  if (!options.parport.empty() && (options.band || options.band_seed)) {
+    return "--band and --band-seed are for the simulated printer port, not with --parport";
+  }
+  return {};
+}
+
 }  // namespace
 
 std::optional<HostOptions> parse_host_options(int argc, char** argv, std::string& error) {
   HostOptions options;
-  for (int i = 1; i < argc; ++i) {
-    std::string_view arg = argv[i];
-    std::string_view value;
-    bool inline_value = false;
-    if (const size_t eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string_view::npos) {
-      value = arg.substr(eq + 1);
-      arg = arg.substr(0, eq);
-      inline_value = true;
-    }
-    const bool takes_value =
-        arg == "--script" || arg == "--port-log" || arg == "--lpt-base" || arg == "--parport";
-    if (takes_value && !inline_value) {
-      if (i + 1 >= argc) {
-        error = std::string(arg) + " needs a value";
-        return std::nullopt;
-      }
-      value = argv[++i];
-    } else if (!takes_value && inline_value) {
-      error = std::string(arg) + " takes no value";
-      return std::nullopt;
-    }
-    if (takes_value && value.empty()) {
-      error = std::string(arg) + " needs a value";
-      return std::nullopt;
-    }
-    if (arg == "--help" || arg == "-h") {
-      options.help = true;
-    } else if (arg == "--headless") {
-      options.headless = true;
-    } else if (arg == "--script") {
-      options.script = value;
-    } else if (arg == "--port-log") {
-      options.port_log = value;
-    } else if (arg == "--parport") {
-      options.parport = value;
-    } else if (arg == "--lpt-base") {
-      const std::optional<uint16_t> base = parse_hex_port(value);
-      if (!base) {
-        error = "--lpt-base takes a hexadecimal port address (for example 378), not \"" +
-                std::string(value) + "\"";
-        return std::nullopt;
-      }
-      options.lpt_base = *base;
-    } else {
-      error = "unknown option \"" + std::string(arg) + "\"";
-      return std::nullopt;
-    }
-  }
-  if (options.help) return options;
-  if (options.headless) {
-    if (options.script.empty()) {
-      error = "--headless needs --script FILE";
-      return std::nullopt;
-    }
-    if (!options.parport.empty()) {
-      error = "--parport is for the window (a headless run has the simulated receiver)";
-      return std::nullopt;
-    }
-  } else if (!options.script.empty() || !options.port_log.empty()) {
-    error = std::string(!options.script.empty() ? "--script" : "--port-log") +
-            " is for a headless run (add --headless)";
+  CLI::App app;
+  describe_options(app, options);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    HostOptions help;
+    help.help = true;
+    return help;
+  } catch (const CLI::ParseError& parse_error) {
+    error = parse_error.what();
     return std::nullopt;
   }
+  error = check_combination(options);
+  if (!error.empty()) return std::nullopt;
   return options;
 }
 
-const char* host_options_help() {
-  return "Usage:\n"
-         "  torvak                  the station in a window, on real time\n"
-         "  torvak --parport /dev/parport0\n"
-         "                          ... keying a real printer port through ppdev\n"
-         "  torvak --lpt-base HEX   printer port address the BIOS reports (default 378)\n"
-         "  torvak --headless --script FILE [--port-log FILE] [--lpt-base HEX]\n"
-         "                          the station on virtual time, driven by a script\n"
-         "  torvak --help           this text\n"
-         "\n"
-         "Without --parport the printer port has a simulated receiver plugged in. The\n"
-         "station's files (Torvak.ini, HELLMSG0.TXT to HELLMSG9.TXT, HELLRX1.HRX,\n"
-         "HELLRX2.HRX) live in the current directory.\n"
-         "\n"
-         "Script commands, one a line; # at the start of a word starts a comment, but\n"
-         "the text of type and radio hell runs to the end of the line:\n"
-         "  wait SECONDS       let that much virtual time pass (decimals allowed)\n"
-         "  key NAME...        press keys: a printable character, ESC, ENTER,\n"
-         "                     BACKSPACE, TAB, SHIFT+TAB, SPACE, HOME, END, UP, DOWN,\n"
-         "                     LEFT, RIGHT, PGUP, PGDN, INS, DEL, F1..F12,\n"
-         "                     ALT+A..ALT+Z, ALT+0..ALT+9, ALT+BACKSPACE\n"
-         "  type TEXT          type the rest of the line\n"
-         "  screen FILE        write the character grid as UTF-8 text\n"
-         "  screenshot FILE    write the screen as a PNG\n"
-         "  radio level L      the receiver hears a steady signal of strength L (0..1)\n"
-         "  radio noise L      seeded noise of amplitude L\n"
-         "  radio own L        the station's own carrier is heard at L\n"
-         "  radio hell L TEXT  a remote station starts sending TEXT in Feld-Hell\n"
-         "\n"
-         "--port-log FILE writes every port write as CYCLES PORT VALUE (timer input\n"
-         "cycles of 1/1193181 s since start; port and byte in upper-case hex).\n";
+std::string host_options_help() {
+  HostOptions unused;
+  CLI::App app;
+  describe_options(app, unused);
+  app.name("torvak");
+  return app.help();
 }
 
 }  // namespace torvak

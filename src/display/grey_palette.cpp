@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "display/station_screen.h"
-#include "shell/program.h"
+#include "program/program.h"
 
 namespace torvak {
 

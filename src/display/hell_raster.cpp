@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "shell/program.h"
+#include "program/program.h"
 #include "station/capture_replay.h"
 
 namespace torvak {

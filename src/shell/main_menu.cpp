@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "program/program.h"
+#include "program/text_screen.h"
 #include "shell/help_pages.h"
 #include "shell/input_field.h"
-#include "shell/program.h"
-#include "shell/text_screen.h"
 #include "station/capture_replay.h"
 #include "station/station_loop.h"
 

@@ -21,10 +21,10 @@ namespace {
 
 using test::SimMachine;
 
-constexpr double kCaptureStart = 2.0;                   // F11
-constexpr double kTickS = 2434.0 / kTimerInputHz;       // one sample a tick by default
-constexpr double kWatchS = 0.002;                       // less than a tick
-constexpr int kKeys2Row = 29;                           // the indicator's row in mode 0
+constexpr double kCaptureStart = 2.0;              // F11
+constexpr double kTickS = 2434.0 / kTimerInputHz;  // one sample a tick by default
+constexpr double kWatchS = 0.002;                  // less than a tick
+constexpr int kKeys2Row = 29;                      // the indicator's row in mode 0
 
 struct Seen {
   double t;
@@ -39,7 +39,7 @@ std::vector<Seen> capture_session(SimMachine& m, double end) {
   SimRadio radio;
   m.pc.plug_lpt(&radio);
   radio.set_noise(0, 0.3);
-  radio.send_hell(SimMachine::seconds(1.8), 0.7, "CQ CQ DE PA0XYZ PA0XYZ PA0XYZ");
+  radio.send_hell(SimMachine::seconds(1.8), {.level = 0.7}, "CQ CQ DE PA0XYZ PA0XYZ PA0XYZ");
   test::press(m, 1.5, "1");
   test::press(m, 1.55, "ENTER");
   test::press(m, kCaptureStart, "F11");
@@ -76,8 +76,7 @@ void expect_capture_kept(const std::vector<Seen>& seen, const std::string& bytes
     if (s.indicator == "S1") {
       ASSERT_LT(cleared_at, 0) << "the capture came back at " << s.t;
       // One sample a tick since F11, less the pass that took the key.
-      ASSERT_GE(static_cast<double>(s.size), drawn - 3) << "bytes drawn are not on disk at "
-                                                       << s.t;
+      ASSERT_GE(static_cast<double>(s.size), drawn - 3) << "bytes drawn are not on disk at " << s.t;
       ASSERT_LE(static_cast<double>(s.size), drawn + 1) << s.t;
     } else {
       ASSERT_EQ(s.indicator, "  ") << s.t;

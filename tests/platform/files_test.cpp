@@ -196,8 +196,8 @@ TEST(DosFiles, AFileOpenedAgainReadsWhatItsNameHoldsNow) {
       {"grown", "ab", 3, append("cd"), 0, "abcd"},
       {"replaced", "abc", 3, replace("XYZW"), 0, "XYZW"},
       {"cut to nothing", "abc", 3, [](const TempDir& d) { d.write("RX.HRX", ""); }, 0, ""},
-      {"removed", "abc", 3,
-       [](const TempDir& d) { std::filesystem::remove(d.path() / "RX.HRX"); }, -1, ""},
+      {"removed", "abc", 3, [](const TempDir& d) { std::filesystem::remove(d.path() / "RX.HRX"); },
+       -1, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

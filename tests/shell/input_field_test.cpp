@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/text_screen.h"
+#include "program/text_screen.h"
 #include "shell_script.h"
 #include "sim_machine.h"
 

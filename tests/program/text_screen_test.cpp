@@ -1,11 +1,11 @@
 // Text screen primitives: cells, colours, cursor and keys as the user sees them.
-#include "shell/text_screen.h"
+#include "program/text_screen.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "shell_script.h"
+#include "shell/shell_script.h"
 #include "sim_machine.h"
 
 namespace torvak {

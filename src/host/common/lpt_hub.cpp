@@ -1,0 +1,31 @@
+#include "host/common/lpt_hub.h"
+
+#include <algorithm>
+
+namespace torvak {
+
+bool LptHub::add_output(LatchOutput* output) {
+  if (output == nullptr || output_count_ == kMaxOutputs) return false;
+  outputs_[output_count_++] = output;
+  return true;
+}
+
+void LptHub::remove_output(LatchOutput* output) {
+  const auto end = outputs_.begin() + static_cast<std::ptrdiff_t>(output_count_);
+  const auto kept = std::remove(outputs_.begin(), end, output);
+  output_count_ = static_cast<size_t>(kept - outputs_.begin());
+}
+
+void LptHub::data_written(int64_t cycles, uint8_t value) {
+  if (input_ != nullptr) input_->data_written(cycles, value);
+  const LatchLines now = latch_lines(value);
+  if (now == lines_) return;
+  lines_ = now;
+  for (size_t i = 0; i < output_count_; ++i) outputs_[i]->lines_changed(cycles, now);
+}
+
+uint8_t LptHub::status(int64_t cycles) {
+  return input_ != nullptr ? input_->status(cycles) : 0x7F;
+}
+
+}  // namespace torvak
