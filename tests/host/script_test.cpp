@@ -109,6 +109,7 @@ TEST(ScriptParse, ErrorMessagesShowEveryByteOfTheLine) {
   using namespace std::string_view_literals;
   const std::pair<std::string_view, std::string_view> cases[] = {
       {"key a\0b"sv, "unknown key \"a\\x00b\""sv},
+      {"5\0\0\0wtai 1\0"sv, "unknown command \"5\\x00\\x00\\x00wtai\""sv},  // found by fuzz_script
       {"wait 1\njump\x1B[2J"sv, "unknown command \"jump\\x1B[2J\""sv},
       {"screen a\0b.txt"sv, "the file name \"a\\x00b.txt\" holds a NUL byte"sv},
       {"screenshot \0"sv, "the file name \"\\x00\" holds a NUL byte"sv},
