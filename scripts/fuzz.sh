@@ -33,9 +33,13 @@ workers=${FUZZ_WORKERS:-1}
 [[ "$workers" =~ ^[1-9][0-9]*$ ]] || { echo "FUZZ_WORKERS must be a number" >&2; exit 2; }
 
 scripts/install-deps.sh
-cmake -S . -B build-fuzz -G Ninja -DTORVAK_FUZZ=ON -DTORVAK_TESTS=OFF -DTORVAK_BENCH=OFF \
-  -DTORVAK_LIVE=OFF -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-cmake --build build-fuzz --target "${targets[@]/#/fuzz_}"
+mkdir -p build-fuzz
+(
+  flock 9  # runs of several targets at once build one after the other
+  cmake -S . -B build-fuzz -G Ninja -DTORVAK_FUZZ=ON -DTORVAK_TESTS=OFF -DTORVAK_BENCH=OFF \
+    -DTORVAK_LIVE=OFF -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+  cmake --build build-fuzz --target "${targets[@]/#/fuzz_}"
+) 9> build-fuzz/.build-lock
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
