@@ -114,8 +114,8 @@ class Scheduler final : public CounterOutput {
   const PortBus& bus_;
 
   int64_t now_ = 0;
-  const bool keeps_time_;  // the host's clock sums the costs: counted here
-  int64_t host_now_ = 0;   // the time the host was last handed
+  const bool keeps_time_;         // the host's clock sums the costs: counted here
+  int64_t host_now_ = 0;          // the time the host was last handed
   bool on_virtual_time_ = false;  // inside a tick handler run on virtual time
   // The clock never runs back behind the end of a handler run on virtual time.
   int64_t clock_floor_ = std::numeric_limits<int64_t>::min();

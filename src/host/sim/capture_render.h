@@ -10,13 +10,13 @@
 namespace torvak {
 
 struct RenderRequest {
-  std::string capture;   // any file of sample bytes, as a capture writes them
-  std::string picture;   // the PNG to write
-  std::string settings;  // a Torvak.ini to draw with; empty: the working directory's
-  uint64_t from = 0;     // first sample
+  std::string capture;            // any file of sample bytes, as a capture writes them
+  std::string picture;            // the PNG to write
+  std::string settings;           // a Torvak.ini to draw with; empty: the working directory's
+  uint64_t from = 0;              // first sample
   std::optional<uint64_t> count;  // samples from there (default: to the end)
-  double slant_ppm = 0;  // the remote's speed against the station's, + when faster
-  int threads = 0;       // drawing at once; 0: one for each processor
+  double slant_ppm = 0;           // the remote's speed against the station's, + when faster
+  int threads = 0;                // drawing at once; 0: one for each processor
 };
 
 struct RenderOutcome {

@@ -21,7 +21,7 @@ class OrderedWork {
   // `order`: every index once, in the order the threads take them. With fewer than two
   // threads the jobs run on the consumer's thread, each when it is taken.
   OrderedWork(std::vector<size_t> order, int threads, std::function<Result(size_t)> job)
-      : order_(std::move(order)), job_(std::move(job)), results_(order_.size()) {
+      : order_(std::move(order)), job_(std::move(job)), slots_(order_.size()) {
     if (threads < 2) return;
     const size_t count = std::min(static_cast<size_t>(threads), order_.size());
     for (size_t t = 0; t < count; ++t) threads_.emplace_back([this] { work(); });
@@ -41,20 +41,27 @@ class OrderedWork {
   Result take(size_t index) {
     if (threads_.empty()) return job_(index);
     std::unique_lock lock(mutex_);
-    done_.wait(lock, [&] { return results_[index].has_value() || failure_; });
-    if (failure_) std::rethrow_exception(failure_);
-    Result result = std::move(*results_[index]);
-    results_[index].reset();
+    Slot& slot = slots_[index];
+    done_.wait(lock, [&] { return slot.done; });
+    if (slot.failure) std::rethrow_exception(slot.failure);
+    Result result = std::move(*slot.result);
+    slot.result.reset();
     return result;
   }
 
  private:
+  struct Slot {
+    bool done = false;
+    std::optional<Result> result;
+    std::exception_ptr failure;
+  };
+
   void work() {
     for (;;) {
       size_t index = 0;
       {
         const std::lock_guard lock(mutex_);
-        if (next_ >= order_.size() || failure_) return;
+        if (next_ >= order_.size()) return;
         index = order_[next_++];
       }
       std::optional<Result> result;
@@ -65,11 +72,10 @@ class OrderedWork {
         failure = std::current_exception();
       }
       const std::lock_guard lock(mutex_);
-      if (failure) {
-        if (!failure_) failure_ = failure;
-      } else {
-        results_[index] = std::move(result);
-      }
+      Slot& slot = slots_[index];
+      slot.result = std::move(result);
+      slot.failure = failure;
+      slot.done = true;
       done_.notify_all();
     }
   }
@@ -79,8 +85,7 @@ class OrderedWork {
   std::mutex mutex_;
   std::condition_variable done_;
   size_t next_ = 0;  // in order_; past the end once the rest is given up
-  std::vector<std::optional<Result>> results_;
-  std::exception_ptr failure_;
+  std::vector<Slot> slots_;
   std::vector<std::thread> threads_;
 };
 

@@ -85,8 +85,8 @@ PngBand compress_png_band(const uint8_t* pixels, int width, int stride, int rows
                 static_cast<size_t>(width));
   }
   band.stored_bytes = stored.size();
-  band.adler = static_cast<uint32_t>(
-      adler32_z(1, stored.data(), static_cast<z_size_t>(stored.size())));
+  band.adler =
+      static_cast<uint32_t>(adler32_z(1, stored.data(), static_cast<z_size_t>(stored.size())));
 
   // Pictures of long receptions are large: the fastest compression (several times faster
   // than the default, the file a third larger). A band ends on a byte boundary so that the
@@ -147,8 +147,9 @@ bool IndexedPngWriter::open(const std::string& path, int width, int height,
                PNG_FILTER_TYPE_DEFAULT);
   png_color palette[256];
   for (int i = 0; i < 256; ++i) {
-    palette[i] = png_color{static_cast<png_byte>(colours[i] >> 16),
-                           static_cast<png_byte>(colours[i] >> 8), static_cast<png_byte>(colours[i])};
+    palette[i] =
+        png_color{static_cast<png_byte>(colours[i] >> 16), static_cast<png_byte>(colours[i] >> 8),
+                  static_cast<png_byte>(colours[i])};
   }
   png_set_PLTE(png_, info_, palette, 256);
   png_write_info(png_, info_);
@@ -169,8 +170,8 @@ bool IndexedPngWriter::write_band(const PngBand& band, std::string& error) {
   // One image data chunk a band: the zlib header before the first, the check of all the
   // stored bytes after the last.
   static constexpr png_byte kZlibHeader[2] = {0x78, 0x01};  // deflate, 32K window, fastest
-  const uint32_t length = static_cast<uint32_t>(band.deflated.size()) + (first_ ? 2 : 0) +
-                          (band.last ? 4 : 0);
+  const uint32_t length =
+      static_cast<uint32_t>(band.deflated.size()) + (first_ ? 2 : 0) + (band.last ? 4 : 0);
   png_write_chunk_start(png_, reinterpret_cast<png_const_bytep>("IDAT"), length);
   if (first_) png_write_chunk_data(png_, kZlibHeader, sizeof kZlibHeader);
   png_write_chunk_data(png_, band.deflated.data(), band.deflated.size());

@@ -52,7 +52,8 @@ RasterLines follow_raster_lines(const std::filesystem::path& settings_dir, Raste
     states.push_back(raster);
     const uint64_t k = states.size() - 1;
     const Raster& r = states.back();
-    if (first_ahead == 0 && (r.upper_next_base != r.upper_base || r.lower_next_base != r.lower_base))
+    if (first_ahead == 0 &&
+        (r.upper_next_base != r.upper_base || r.lower_next_base != r.lower_base))
       first_ahead = k;
     if (line1 == 0 && r.upper_base != states[0].upper_base) line1 = k;
     if (line1 != 0 && line2 == 0 && r.upper_base != states[line1].upper_base) line2 = k;
@@ -73,7 +74,8 @@ std::vector<RenderPart> plan_render_parts(const RasterLines& lines, RasterRows r
   const RenderPart whole{0, samples, height, 0, 0, height};
   if (most <= 1 || lines.period == 0 || samples <= lines.first) return {whole};
   const uint64_t line_count = 1 + (samples - lines.first + lines.period - 1) / lines.period;
-  const uint64_t count = std::min<uint64_t>(static_cast<uint64_t>(most), line_count / kLinesPerPartMin);
+  const uint64_t count =
+      std::min<uint64_t>(static_cast<uint64_t>(most), line_count / kLinesPerPartMin);
   if (count <= 1) return {whole};
   const auto start = [&](uint64_t line) {
     return line == 0 ? 0 : lines.first + (line - 1) * lines.period;
@@ -92,8 +94,8 @@ std::vector<RenderPart> plan_render_parts(const RasterLines& lines, RasterRows r
     part.first_row = j == 0 ? 0 : row(from_line) + 1;
     part.end_row = last ? height : row(to_line) + 1;
     // Room below for the look-ahead into the next line.
-    part.height = (last ? height : std::min(height, rows_for_lines(to_line + 2, rows))) -
-                  part.row_offset;
+    part.height =
+        (last ? height : std::min(height, rows_for_lines(to_line + 2, rows))) - part.row_offset;
     parts.push_back(part);
   }
   return parts;
