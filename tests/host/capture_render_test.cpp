@@ -133,10 +133,9 @@ TEST(CaptureRenderParts, ThePartsMakeTheContinuousPicture) {
     const RasterLines lines = follow_raster_lines(dir.path(), rows);
     ASSERT_GT(lines.period, 0u) << g.videomode << " " << g.resolution;
 
-    // Lengths in output samples: at the start of line 8, one sample into it, inside line 25.
+    // Lengths in output samples: at the start of line 8, one sample into it, inside line 17.
     const uint64_t line8 = lines.first + 7 * lines.period;
-    for (const uint64_t samples :
-         {line8, line8 + 1, line8 + 17 * lines.period + lines.period / 3}) {
+    for (const uint64_t samples : {line8, line8 + 1, line8 + 9 * lines.period + lines.period / 3}) {
       SCOPED_TRACE(testing::Message() << "mode " << g.videomode << " resolution " << g.resolution
                                       << " slant " << g.slant_ppm << " samples " << samples);
       // Input samples for that many output samples.
