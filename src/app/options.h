@@ -2,11 +2,17 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "host/audio/audio_options.h"
+#include "host/rig/keying_setup.h"
+
 namespace torvak {
+
+class SimBand;
 
 struct HostOptions {
   bool help = false;
@@ -14,18 +20,27 @@ struct HostOptions {
   std::string script;    // --script FILE (headless)
   std::string port_log;  // --port-log FILE
   uint16_t lpt_base = 0x378;
-  std::string parport;  // --parport DEVICE (live: real port through ppdev)
+  std::string parport;                // --parport DEVICE (live: real port through ppdev)
+  KeyingSetup keying;                 // --ptt, --key, --rig, --rig-port
+  std::optional<bool> band;           // --band on|off (default: on live, off headless)
+  std::optional<uint64_t> band_seed;  // --band-seed N
   // --render CAPTURE OUT.png, with --from, --count, --settings, --slant
   std::vector<std::string> render;
   uint64_t render_from = 0;
   std::optional<uint64_t> render_count;
   std::string settings;
   double slant_ppm = 0;
+  AudioOptions audio;  // --rx-audio, --rx-ppm, --tone, --tx-audio, --tx-edge-ms, --tx-rate
 };
 
 // Parses argv; on a bad option returns nothing and writes the reason to `error`.
 std::optional<HostOptions> parse_host_options(int argc, char** argv, std::string& error);
 std::string host_options_help();
+
+// The simulated band for the printer port as the options ask for it: on in a window and
+// off in a headless run unless --band says otherwise, seeded by --band-seed (else from the
+// clock in a window, SimBand::kDefaultSeed headless).
+std::unique_ptr<SimBand> build_band(const HostOptions& options);
 
 // Each returns the process exit status.
 int run_headless(const HostOptions& options);

@@ -12,7 +12,7 @@
 #include "engine/cw_keyer.h"
 #include "engine/line_control.h"
 #include "engine/tick_timer.h"
-#include "host/sim/sim_radio.h"
+#include "host/sim/sim_band.h"
 #include "platform/pc.h"
 #include "support/sim_machine.h"
 
@@ -64,15 +64,17 @@ struct Reception {
   std::vector<int64_t> ticks_taken;
 };
 
-// The station in receive with the converter, a remote station calling in noise.
+// The station in receive with the converter on the band a live run plugs in, a remote
+// station calling in noise.
 Reception receive(Host& host, bool real_pins = false, RealClock* real = nullptr) {
   TempDir dir;
   Pc pc(host, PcConfig{dir.path(), kLpt, 959342400, PcConfig{}.font_path});
-  SimRadio radio(7);
-  radio.send_hell(0, 0.8, "CQ DE TORVAK");
-  radio.set_noise(0, 0.2);
-  RealPins pins(radio);
-  pc.plug_lpt(real_pins ? static_cast<LptDevice*>(&pins) : &radio);
+  SimBand band(7);
+  band.set_on(0, true);
+  band.radio().send_hell(0, {.level = 0.8}, "CQ DE TORVAK");
+  band.radio().set_noise(0, 0.2);
+  RealPins pins(band);
+  pc.plug_lpt(real_pins ? static_cast<LptDevice*>(&pins) : &band);
   Taken taken;
   pc.set_tick_observer(&taken);
   Program p{pc};
