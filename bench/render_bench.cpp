@@ -12,8 +12,8 @@
 #include "host/sim/capture_render.h"
 #include "host/sim/script.h"
 #include "host/sim/script_run.h"
+#include "host/sim/sim_band.h"
 #include "host/sim/sim_host.h"
-#include "host/sim/sim_radio.h"
 #include "platform/pc.h"
 #include "program/program.h"
 #include "shell/main_menu.h"
@@ -38,10 +38,10 @@ std::string reception(const test::TempDir& dir) {
   PcConfig config;
   config.workdir = dir.path();
   Pc pc(host, config);
-  SimRadio radio;
-  pc.plug_lpt(&radio);
+  SimBand band;
+  pc.plug_lpt(&band);
   ScriptOutcome outcome;
-  schedule_script(*commands, host, radio, outcome);
+  schedule_script(*commands, host, band, outcome);
   const auto program = std::make_unique<Program>(pc);
   run_program(*program);
   return dir.read("HELLRX1.HRX");
@@ -57,6 +57,7 @@ std::string capture(int kind, const test::TempDir& dir) {
     return bytes;
   }
   const std::string heard = reception(dir);
+  if (heard.empty()) return bytes;
   while (bytes.size() < kCaptureBytes) bytes += heard;
   bytes.resize(kCaptureBytes);
   return bytes;
@@ -64,7 +65,12 @@ std::string capture(int kind, const test::TempDir& dir) {
 
 void BM_Render10MB(benchmark::State& state) {
   test::TempDir dir;
-  dir.write("capture.hrx", capture(static_cast<int>(state.range(0)), dir));
+  const std::string bytes = capture(static_cast<int>(state.range(0)), dir);
+  if (bytes.size() != kCaptureBytes) {
+    state.SkipWithError("the station captured nothing");
+    return;
+  }
+  dir.write("capture.hrx", bytes);
   dir.write(kSettingsFileName, "");  // the defaults
   RenderRequest request;
   request.capture = (dir.path() / "capture.hrx").string();
