@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "app/options.h"
+#include "host/common/exit_signals.h"
 #include "host/sim/port_record.h"
 #include "host/sim/script.h"
 #include "host/sim/script_run.h"
@@ -78,8 +79,13 @@ int run_headless(const HostOptions& options) {
   ScriptOutcome outcome;
   schedule_script(*commands, host, radio, outcome);
 
+  // A quit signal stops the program the way the script's end does; a file-size limit
+  // makes a write fail instead of ending the process.
+  ignore_write_signals();
+  catch_quit_signals([](void* machine) { static_cast<Pc*>(machine)->request_quit(); }, &pc);
   const auto program = std::make_unique<Program>(pc);
   run_program(*program);
+  release_signals();
 
   int status = 0;
   if (log != nullptr && (std::ferror(log) != 0 || std::fclose(log) != 0)) {
@@ -91,6 +97,12 @@ int run_headless(const HostOptions& options) {
     std::fprintf(stderr, "torvak: %s line %d: %s\n", options.script.c_str(), outcome.failed_line,
                  outcome.message.c_str());
     status = 1;
+  }
+  // The script was cut short: not a success, whatever else went well.
+  if (const int signal = quit_signal(); signal != 0) {
+    std::fprintf(stderr, "torvak: SIG%s: the script was stopped; the station left the clean way\n",
+                 signal_name(signal));
+    status = 128 + signal;
   }
   return status;
 }

@@ -52,7 +52,9 @@ constexpr const char* kScriptHelp =
     "  radio hell L TEXT  a remote station starts sending TEXT in Feld-Hell\n"
     "\n"
     "--port-log FILE writes every port write as CYCLES PORT VALUE (timer input\n"
-    "cycles of 1/1193181 s since start; port and byte in upper-case hex).\n";
+    "cycles of 1/1193181 s since start; port and byte in upper-case hex): virtual\n"
+    "time in a headless run, the computer's clock at the moment of the write in a\n"
+    "window.\n";
 
 // Every host option, bound to `options`. One line here is all a new option needs.
 void describe_options(CLI::App& app, HostOptions& options) {
@@ -91,9 +93,8 @@ std::string check_combination(const HostOptions& options) {
     if (!options.parport.empty()) {
       return "--parport is for the window (a headless run has the simulated receiver)";
     }
-  } else if (!options.script.empty() || !options.port_log.empty()) {
-    return std::string(!options.script.empty() ? "--script" : "--port-log") +
-           " is for a headless run (add --headless)";
+  } else if (!options.script.empty()) {
+    return "--script is for a headless run (add --headless)";
   }
   return {};
 }

@@ -1,0 +1,73 @@
+// A live run: the station in a window, on real time, as one unit.
+//
+// Threads: SDL's video and events stay on the main thread (SDL requires it); the program
+// and its tick handler run on a thread of their own (ProgramThread); the port log has a
+// writer thread, the side tone SDL's audio thread.
+//
+// Every way out leaves the line in receive: a closed window or a quit signal asks the
+// program to leave the clean way and gives it five seconds; a program that does not stop
+// in them, a fault, and a fatal signal put the line in receive through the one
+// LineToReceive, into which every device that can key a transmitter registers its
+// unkeying. When the display library ends the process itself (a lost window or display),
+// the exit-time handler asks the program to stop the same way first.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "host/common/line_to_receive.h"
+#include "platform/pc.h"
+
+namespace torvak {
+
+class LivePortLog;
+class PpdevPort;
+class ProgramThread;
+
+struct LiveRunOptions {
+  uint16_t lpt_base = 0x378;  // the printer port address the BIOS reports
+  std::string parport;        // ppdev device; empty: the simulated receiver
+  std::string port_log;       // empty: no port log
+};
+
+class LiveRun {
+ public:
+  // The program from start-up to its end, on the PC it is given.
+  using Program = std::function<void(Pc&)>;
+
+  explicit LiveRun(LiveRunOptions options);
+  ~LiveRun();
+  LiveRun(const LiveRun&) = delete;
+  LiveRun& operator=(const LiveRun&) = delete;
+
+  // Runs `program` to its end and returns the exit status: 0; 1 when the host cannot
+  // run the station (no display, a port that cannot be had, a port log that cannot be
+  // written), the program faulted or the port log is incomplete. A program that does
+  // not stop within the grace ends the process with status 1.
+  int run(const Program& program);
+
+ private:
+  // The window's loop until the program has ended.
+  void window_loop(class LiveHost& host, ProgramThread& program, class LiveWindow& window,
+                   class FrameExchange& frames);
+  // Ends the process with status 1 (the program was given up).
+  [[noreturn]] void leave_now();
+  int finish_port_log();
+  void say_realtime(bool fifo_granted) const;
+  static void settle_at_exit();
+
+  // The run whose program the exit-time handler must settle.
+  static std::atomic<LiveRun*> in_progress_;
+
+  LiveRunOptions options_;
+  LineToReceive line_;
+  std::unique_ptr<PpdevPort> parport_;
+  std::unique_ptr<LivePortLog> port_log_;
+  std::string memory_not_locked_;  // why, when it is not
+  ProgramThread* program_ = nullptr;
+};
+
+}  // namespace torvak
