@@ -62,8 +62,15 @@ void catch_quit_signals(QuitHook hook, void* context) {
   quit_context.store(context);
   quit_hook.store(hook);
   first_quit_signal.store(0);
-  // SA_RESTART: a quit is noted, not an error for whatever system call it interrupted.
-  for (const int signal : kQuitSignals) set_action(signal, on_quit_signal, SA_RESTART, empty_set());
+  for (const int signal : kQuitSignals) {
+    // A signal ignored when the process started stays ignored: nohup's SIGHUP, and
+    // SIGINT and SIGQUIT for a command a script started in the background.
+    struct sigaction before {};
+    sigaction(signal, nullptr, &before);
+    if (before.sa_handler == SIG_IGN) continue;
+    // SA_RESTART: a quit is noted, not an error for whatever system call it interrupted.
+    set_action(signal, on_quit_signal, SA_RESTART, empty_set());
+  }
 }
 
 int quit_signal() { return first_quit_signal.load(); }
@@ -79,7 +86,11 @@ void catch_fatal_signals(const LineToReceive& line) {
 }
 
 void release_signals() {
-  for (const int signal : kQuitSignals) set_action(signal, SIG_DFL, 0, empty_set());
+  for (const int signal : kQuitSignals) {
+    struct sigaction now {};
+    sigaction(signal, nullptr, &now);
+    if (now.sa_handler == on_quit_signal) set_action(signal, SIG_DFL, 0, empty_set());
+  }
   for (const int signal : kWriteSignals) set_action(signal, SIG_DFL, 0, empty_set());
   for (const int signal : kFatalSignals) set_action(signal, SIG_DFL, 0, empty_set());
   quit_hook.store(nullptr);

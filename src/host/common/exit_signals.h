@@ -1,7 +1,8 @@
 // How the station's process meets signals, so that no way out leaves the line keyed:
 //
 //   SIGINT, SIGTERM, SIGHUP, SIGQUIT   a request to leave the clean way (Ctrl+C, kill,
-//                                      a closed terminal or dropped login, Ctrl+\)
+//                                      a closed terminal or dropped login, Ctrl+\),
+//                                      unless ignored when the process started (nohup)
 //   SIGXFSZ, SIGPIPE                   ignored: a write past a file-size limit or into a
 //                                      closed pipe fails (EFBIG, EPIPE), and the station
 //                                      handles a failed write
@@ -26,6 +27,7 @@ using QuitHook = void (*)(void* context);
 void ignore_write_signals();
 
 // Notes the first quit signal (see quit_signal) and calls `hook`, if any, on each.
+// Leaves a quit signal that is ignored as it is.
 void catch_quit_signals(QuitHook hook = nullptr, void* context = nullptr);
 // The first quit signal caught since catch_quit_signals, 0 when none.
 int quit_signal();
@@ -33,7 +35,8 @@ int quit_signal();
 // A fatal signal runs `line.run()` and then kills the process by the same signal.
 void catch_fatal_signals(const LineToReceive& line);
 
-// Puts the default action back for every signal above and forgets the hook and line.
+// Puts the default action back for every signal above that was caught or ignored here,
+// and forgets the hook and line.
 void release_signals();
 
 // The signal's name without "SIG" ("TERM"), for messages.
