@@ -5,6 +5,8 @@
 # Usage: quit_signals.sh TORVAK_BINARY TESTS_HEADLESS_DIR
 set -euo pipefail
 torvak=$(realpath "$1")
+# shellcheck source=../live/live_session.sh
+source "$2/../live/live_session.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -26,10 +28,8 @@ run_case() {
     [ "$tenths" -gt 0 ] || { kill -KILL "$pid"; fail "the carrier was never keyed"; }
   done
   kill "-$signal" "$pid"
-  (sleep 20 && kill -KILL "$pid") 2> /dev/null &
-  local watchdog=$! status=0
-  wait "$pid" || status=$?
-  kill "$watchdog" 2> /dev/null || true
+  wait_bounded "$pid" 20
+  local status=$waited_status
   [ "$status" -ne 137 ] || fail "the run did not end"
   [ "$status" -eq $((128 + $(kill -l "$signal"))) ] || fail "status $status: $(cat stderr.txt)"
   grep -q "SIG$signal: the script was stopped" stderr.txt || fail "no message: $(cat stderr.txt)"

@@ -1,4 +1,4 @@
-# Shell helpers for driving a live station run from outside: a virtual X display
+# Shell helpers for driving a station run from outside: a virtual X display
 # (Xvfb), the real torvak binary in a window on it, keys pressed through xdotool, and
 # its port log. Sourced by the live tests and the keying measurement.
 
@@ -62,4 +62,21 @@ start_hell_transmission() {
   sleep 0.5
   press alt+1 F2
   wait_for_line " 378 F6$" ports.log 10 || { echo "the carrier was never keyed" >&2; return 1; }
+}
+
+# wait_bounded PID SECONDS: waits for the child PID and sets waited_status to its exit
+# status; kills it (status 137) if it has not ended within SECONDS.
+wait_bounded() {
+  local pid=$1 tenths=$(($2 * 10)) status=0
+  # A child that has ended stays a zombie until waited for.
+  while [ "$(cut -d' ' -f3 "/proc/$pid/stat" 2> /dev/null)" != "Z" ] && [ -e "/proc/$pid" ]; do
+    tenths=$((tenths - 1))
+    if [ "$tenths" -le 0 ]; then
+      kill -KILL "$pid" 2> /dev/null || true
+      break
+    fi
+    sleep 0.1
+  done
+  wait "$pid" 2> /dev/null || status=$?
+  waited_status=$status
 }

@@ -27,10 +27,8 @@ run_case() {
   start_hell_transmission || fail "no transmission: $(cat err.txt)"
   sleep 0.3
   kill "-$signal" "$station_pid"
-  (sleep 20 && kill -KILL "$station_pid") 2> /dev/null &
-  local watchdog=$! status=0
-  wait "$station_pid" 2> /dev/null || status=$?
-  kill "$watchdog" 2> /dev/null || true
+  wait_bounded "$station_pid" 20
+  local status=$waited_status
   [ "$status" -ne 137 ] || fail "the run did not end"
   stop_display
   local last_lpt
