@@ -1,8 +1,9 @@
 // A live run: the station in a window, on real time (host/live/live_run.h).
+#include "host/live/live_run.h"
+
 #include <memory>
 
 #include "app/options.h"
-#include "host/live/live_run.h"
 #include "program/program.h"
 #include "shell/main_menu.h"
 

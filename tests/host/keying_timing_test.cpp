@@ -82,8 +82,9 @@ TEST(KeyingTiming, ReadsPortLogsAndNamesTheLineThatIsNotOne) {
   std::istringstream good("0 43 34\n12 40 82\n13 40 9\n9000000000 378 F6\n");
   const auto writes = read_port_log(good, error);
   ASSERT_TRUE(writes) << error;
-  EXPECT_EQ(*writes, (std::vector<PortWrite>{
-                         {0, 0x43, 0x34}, {12, 0x40, 0x82}, {13, 0x40, 0x09}, {9000000000, 0x378, 0xF6}}));
+  EXPECT_EQ(*writes,
+            (std::vector<PortWrite>{
+                {0, 0x43, 0x34}, {12, 0x40, 0x82}, {13, 0x40, 0x09}, {9000000000, 0x378, 0xF6}}));
   for (const char* bad : {"0 43 34\n5 378\n", "0 43 34\n5 378 F6 x\n", "0 43 34\n5 378 1F6\n"}) {
     std::istringstream in(bad);
     EXPECT_FALSE(read_port_log(in, error)) << bad;

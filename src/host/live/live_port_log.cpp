@@ -70,9 +70,7 @@ void LivePortLog::writer() {
   }
 }
 
-bool LivePortLog::try_take_drain() {
-  return !draining_.exchange(true, std::memory_order_acquire);
-}
+bool LivePortLog::try_take_drain() { return !draining_.exchange(true, std::memory_order_acquire); }
 
 void LivePortLog::drain() {
   uint64_t at = taken_.load(std::memory_order_relaxed);

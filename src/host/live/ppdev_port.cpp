@@ -34,7 +34,8 @@ std::string parport_error(const std::string& device, PortStep step, int error_nu
              "ppdev";
     case EACCES:
     case EPERM:
-      return failed + "permission denied; join the group lp: sudo usermod -a -G lp $USER (then log in "
+      return failed +
+             "permission denied; join the group lp: sudo usermod -a -G lp $USER (then log in "
              "again)";
     case EBUSY:
       return failed + "the port is busy; a printer driver holds it: sudo rmmod lp";

@@ -33,8 +33,8 @@ bool lock_memory(std::string& why_not) {
   rlimit limit{};
   const bool unlimited = getrlimit(RLIMIT_MEMLOCK, &limit) == 0 && limit.rlim_cur == RLIM_INFINITY;
   if (!unlimited && !has_capability(kCapIpcLock)) {
-    why_not = "memory not locked: memlock limited to " + std::to_string(limit.rlim_cur / 1024) +
-              " KiB";
+    why_not =
+        "memory not locked: memlock limited to " + std::to_string(limit.rlim_cur / 1024) + " KiB";
     return false;
   }
   if (mlockall(MCL_CURRENT | MCL_FUTURE | MCL_ONFAULT) != 0) {

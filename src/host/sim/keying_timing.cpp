@@ -130,7 +130,8 @@ std::optional<KeyingTiming> measure_keying(const std::vector<PortWrite>& writes,
     std::sort(part.begin(), part.end());
     return static_cast<double>(part[part.size() / 2]);
   };
-  const double early = median_of({errors.begin(), errors.begin() + static_cast<std::ptrdiff_t>(tenth)});
+  const double early =
+      median_of({errors.begin(), errors.begin() + static_cast<std::ptrdiff_t>(tenth)});
   const double late = median_of({errors.end() - static_cast<std::ptrdiff_t>(tenth), errors.end()});
   const double apart_cycles =
       static_cast<double>(ideal_cycles[errors.size() - 1 - tenth / 2] - ideal_cycles[tenth / 2]);

@@ -15,16 +15,16 @@
 namespace torvak {
 
 struct KeyingTiming {
-  size_t edges = 0;             // carrier edges on a running tick schedule
-  uint32_t divisor = 0;         // counter 0's, of the longest schedule
-  int half_symbol_ticks = 0;    // the grid the edges fall on, in ticks
-  int64_t min_cycles = 0;       // edge time less its ideal time
+  size_t edges = 0;           // carrier edges on a running tick schedule
+  uint32_t divisor = 0;       // counter 0's, of the longest schedule
+  int half_symbol_ticks = 0;  // the grid the edges fall on, in ticks
+  int64_t min_cycles = 0;     // edge time less its ideal time
   int64_t median_cycles = 0;
   int64_t p99_cycles = 0;
   int64_t max_cycles = 0;
-  size_t later_than_grid = 0;   // edges late by a grid step or more: not placed for sure
-  double rate_error_ppm = 0;    // the edges' long-run rate against the schedule's
-  double span_seconds = 0;      // from the first edge to the last
+  size_t later_than_grid = 0;  // edges late by a grid step or more: not placed for sure
+  double rate_error_ppm = 0;   // the edges' long-run rate against the schedule's
+  double span_seconds = 0;     // from the first edge to the last
 };
 
 // The writes of a port log ("CYCLES PORT VALUE" lines); nothing, with the line number in

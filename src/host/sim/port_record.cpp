@@ -14,8 +14,7 @@ std::vector<PortWrite> PortRecord::to_port(uint16_t port) const {
   return out;
 }
 
-size_t format_port_write(char (&line)[kPortLineMax], int64_t cycles, uint16_t port,
-                         uint8_t value) {
+size_t format_port_write(char (&line)[kPortLineMax], int64_t cycles, uint16_t port, uint8_t value) {
   // Built from the end: a long run logs millions of lines, and printf dominated its time.
   static constexpr char kHex[] = "0123456789ABCDEF";
   char* const end = line + kPortLineMax;

@@ -38,8 +38,7 @@ inline constexpr size_t kPortLineMax = 28;
 // upper-case hex without prefix; negative cycles as 0) to the start of `line` and returns
 // its length. Formatted by hand, with no locale and no allocation, so that a signal
 // handler may use it too.
-size_t format_port_write(char (&line)[kPortLineMax], int64_t cycles, uint16_t port,
-                         uint8_t value);
+size_t format_port_write(char (&line)[kPortLineMax], int64_t cycles, uint16_t port, uint8_t value);
 
 // Writes every port write as a port log line to an open file.
 class PortLogFile final : public PortObserver {
