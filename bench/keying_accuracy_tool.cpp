@@ -51,16 +51,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "keying_accuracy_tool: %s: no carrier edges while the ticks ran\n", path);
     return 1;
   }
-  std::printf("%zu carrier edges over %.1f s, tick %.4f ms (divisor %u), on a grid of %d ticks\n",
-              t->edges, t->span_seconds, micros(t->divisor) / 1000, t->divisor,
-              t->half_symbol_ticks);
+  std::printf("%zu carrier edges over %.1f s, tick %.4f ms (divisor %u)\n", t->edges,
+              t->span_seconds, micros(t->divisor) / 1000, t->divisor);
   std::printf("error: median %.1f us, 99th percentile %.1f us, max %.1f us (min %.1f us)\n",
               micros(t->median_cycles), micros(t->p99_cycles), micros(t->max_cycles),
               micros(t->min_cycles));
   std::printf("long-run rate error: %+.2f ppm\n", t->rate_error_ppm);
-  if (t->later_than_grid != 0) {
-    std::printf("%zu edges late by a grid step or more (their error may be understated)\n",
-                t->later_than_grid);
-  }
+  std::printf("%zu edges a tick or more late, %zu ticks dropped\n", t->a_tick_late,
+              t->ticks_dropped);
   return 0;
 }

@@ -1,5 +1,5 @@
-// The keying measurement against a real transmission on virtual time: the station's
-// carrier edges fall on its half symbols, each a few operations after its tick.
+// The keying measurement against a real transmission on virtual time: every carrier edge
+// is found a few operations after its tick's deadline.
 #include <gtest/gtest.h>
 
 #include "e2e/program_run.h"
@@ -13,7 +13,7 @@ using test::type_text;
 
 class KeyingScheduleTest : public test::ProgramRun {};
 
-TEST_F(KeyingScheduleTest, EveryEdgeOfAHellTransmissionIsPlacedOnItsHalfSymbol) {
+TEST_F(KeyingScheduleTest, EveryEdgeOfAHellTransmissionFollowsItsTickByTheHandlersOperations) {
   // The default settings: 8.163 ms a symbol at resolution 2, the pulse-width converter
   // measured (D7 low and back) on every tick.
   start_station(1.5);
@@ -25,8 +25,8 @@ TEST_F(KeyingScheduleTest, EveryEdgeOfAHellTransmissionIsPlacedOnItsHalfSymbol) 
   ASSERT_TRUE(t);
   EXPECT_GT(t->edges, 150u);
   EXPECT_EQ(t->divisor, 2434u);
-  EXPECT_EQ(t->half_symbol_ticks, 2);
-  EXPECT_EQ(t->later_than_grid, 0u);
+  EXPECT_EQ(t->a_tick_late, 0u);
+  EXPECT_EQ(t->ticks_dropped, 0u);
   // On virtual time an edge is late only by the handler's operations before it.
   EXPECT_GE(t->min_cycles, 0);
   EXPECT_LT(t->max_cycles, 20);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 
@@ -19,36 +20,44 @@ void load(std::vector<PortWrite>& w, int64_t at, uint32_t divisor) {
   w.push_back({at, 0x40, static_cast<uint8_t>(divisor >> 8 & 0xFF)});
 }
 
-// Edges on every other tick from tick 7, each `late(i)` cycles after its tick, as the
-// tick handler writes them: the end of interrupt, the line, then a converter measurement
-// (D7 low and back).
+// A transmission as the tick handler writes it: every tick (the first due a divisor after
+// the load) its end of interrupt, `late(n)` cycles after the tick's deadline (or just
+// after the previous tick's handler, when that ran long); on every other tick from tick 7
+// the line, keyed on and off, a cycle later; then a converter measurement (D7 low and
+// back).
 template <typename Late>
 std::vector<PortWrite> transmission(int edges, Late late) {
   std::vector<PortWrite> w;
   load(w, kLoad, kTick);
   w.push_back({kLoad + 10, 0x378, 0xF5});
-  for (int i = 0; i < edges; ++i) {
-    const int64_t tick = 7 + 2 * i;
-    const int64_t due = kLoad + tick * kTick;
-    const uint8_t line = i % 2 == 0 ? 0xF6 : 0xF5;
-    w.push_back({due + late(i) - 1, 0x20, 0x20});
-    w.push_back({due + late(i), 0x378, line});
-    w.push_back({due + late(i) + 2, 0x378, static_cast<uint8_t>(line & 0x7F)});
-    w.push_back({due + late(i) + 3, 0x378, line});
+  int64_t handler_end = 0;
+  for (int64_t tick = 1; tick < 7 + 2 * edges; ++tick) {
+    const int64_t start = std::max(kLoad + tick * kTick + late(tick), handler_end);
+    w.push_back({start, 0x20, 0x20});
+    if (tick >= 7 && (tick - 7) % 2 == 0) {
+      const uint8_t line = (tick - 7) % 4 == 0 ? 0xF6 : 0xF5;
+      w.push_back({start + 1, 0x378, line});
+      w.push_back({start + 2, 0x378, static_cast<uint8_t>(line & 0x7F)});
+      w.push_back({start + 3, 0x378, line});
+    }
+    handler_end = start + 4;
   }
   return w;
 }
 
-TEST(KeyingTiming, EachEdgeAgainstItsTickOnTheAbsoluteSchedule) {
-  // Mostly 30 cycles late; one edge more than a tick late (still placed on its own
-  // half symbol), one on the dot.
-  const auto late = [](int i) -> int64_t { return i == 50 ? kTick + 500 : i == 51 ? 1 : 30; };
+TEST(KeyingTiming, EachEdgeAgainstTheDeadlineOfTheTickThatKeyedIt) {
+  // Handlers mostly 30 cycles late; one edge's tick more than two ticks late, so that the
+  // ticks it held up run back to back; one edge on the dot.
+  const auto late = [](int64_t tick) -> int64_t {
+    return tick == 107 ? 2 * kTick + 500 : tick == 201 ? 0 : 29;
+  };
   std::vector<PortWrite> w = transmission(1001, late);  // ends with the carrier on
   // Leaving in the middle of a carrier: the line in receive is no keying edge, and
   // neither is the next switch to transmit, on the system's own rate again.
-  w.push_back({kLoad + 3000 * kTick + 700, 0x378, 0xF9});
-  load(w, kLoad + 3000 * kTick + 800, 0);
-  w.push_back({kLoad + 3000 * kTick + 900, 0x378, 0xF6});
+  const int64_t end = w.back().cycles;
+  w.push_back({end + 700, 0x378, 0xF9});
+  load(w, end + 800, 0);
+  w.push_back({end + 900, 0x378, 0xF6});
 
   const std::optional<KeyingTiming> t = measure_keying(w);
   ASSERT_TRUE(t);
@@ -56,20 +65,39 @@ TEST(KeyingTiming, EachEdgeAgainstItsTickOnTheAbsoluteSchedule) {
   // edges; the first F6 after F5 is.
   EXPECT_EQ(t->edges, 1001u);
   EXPECT_EQ(t->divisor, 2434u);
-  EXPECT_EQ(t->half_symbol_ticks, 2);
   EXPECT_EQ(t->min_cycles, 1);
   EXPECT_EQ(t->median_cycles, 30);
   EXPECT_EQ(t->p99_cycles, 30);
-  EXPECT_EQ(t->max_cycles, kTick + 500);
-  EXPECT_EQ(t->later_than_grid, 0u);
-  EXPECT_NEAR(t->rate_error_ppm, 0, 0.2);
+  EXPECT_EQ(t->max_cycles, 2 * kTick + 501);
+  EXPECT_EQ(t->a_tick_late, 1u);  // the next tick's handler ran at once after it: 505 late
+  EXPECT_EQ(t->ticks_dropped, 0u);
+  EXPECT_NEAR(t->rate_error_ppm, 0, 0.01);
   EXPECT_NEAR(t->span_seconds, 1000.0 * 2 * kTick / kTimerInputHz, 1e-9);
 }
 
+TEST(KeyingTiming, TicksTheHostCouldNotCatchUpWithAreCountedAsDropped) {
+  // One handler 20 ticks late: the PC runs 8 of the missed ticks and drops the rest.
+  const auto late = [](int64_t tick) -> int64_t { return tick == 300 ? 20 * kTick + 100 : 10; };
+  std::vector<PortWrite> w = transmission(400, late);
+  // The PC's catch-up: drop the end-of-interrupt writes of ticks 301..312 (their handlers
+  // never ran), keep 313..320 back to back.
+  std::vector<PortWrite> caught_up;
+  int64_t tick = -1;
+  for (const PortWrite& write : w) {
+    if (write.port == 0x20) ++tick;
+    if (tick >= 301 && tick <= 312) continue;
+    caught_up.push_back(write);
+  }
+  const std::optional<KeyingTiming> t = measure_keying(caught_up);
+  ASSERT_TRUE(t);
+  EXPECT_EQ(t->ticks_dropped, 12u);
+  EXPECT_EQ(t->median_cycles, 11);
+}
+
 TEST(KeyingTiming, ARateOffTheScheduleShowsInPartsPerMillion) {
-  // Edges that run 12 ppm slow against the schedule (a clock that counts ticks, say).
-  const auto late = [](int i) -> int64_t {
-    return 20 + std::llround(12e-6 * static_cast<double>((7 + 2 * i) * kTick));
+  // Ticks that run 12 ppm slow against the schedule (a clock that counts wake-ups, say).
+  const auto late = [](int64_t tick) -> int64_t {
+    return 20 + std::llround(12e-6 * static_cast<double>(tick * kTick));
   };
   const std::optional<KeyingTiming> t = measure_keying(transmission(30000, late));
   ASSERT_TRUE(t);

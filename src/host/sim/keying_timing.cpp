@@ -1,7 +1,6 @@
 #include "host/sim/keying_timing.h"
 
 #include <algorithm>
-#include <map>
 #include <sstream>
 
 #include "host/common/lpt_hub.h"
@@ -13,14 +12,25 @@ namespace {
 constexpr uint16_t kTimerControl = 0x43;
 constexpr uint16_t kCounter0 = 0x40;
 constexpr uint8_t kCounter0Mode2LowHigh = 0x34;
+constexpr uint16_t kPicCommand = 0x20;
+constexpr uint8_t kEndOfInterrupt = 0x20;
+// The emulated PC runs at most this many missed ticks back to back and drops the rest.
+constexpr int64_t kCatchUpTicks = 8;
+
+struct Edge {
+  int64_t ideal_cycles;  // its tick's deadline
+  int64_t error_cycles;  // its time less the deadline
+};
 
 struct Schedule {
   int64_t load_cycles = 0;
-  uint32_t divisor = 0;
-  std::vector<int64_t> edges;  // their times
+  int64_t divisor = 0;
+  int64_t tick = 0;  // the tick whose handler runs: the first is due a divisor after the load
+  size_t dropped = 0;
+  std::vector<Edge> edges;
 };
 
-// Every counter-0 load, each with the carrier edges that fell while it ran.
+// Every counter-0 load, each with the carrier edges that its ticks keyed.
 std::vector<Schedule> schedules_of(const std::vector<PortWrite>& writes, uint16_t lpt_base) {
   std::vector<Schedule> schedules;
   int bytes_to_load = 0;
@@ -34,15 +44,27 @@ std::vector<Schedule> schedules_of(const std::vector<PortWrite>& writes, uint16_
       bytes_to_load = 1;
     } else if (w.port == kCounter0 && bytes_to_load == 1) {
       const uint32_t divisor = low | static_cast<uint32_t>(w.value) << 8;
-      schedules.push_back(Schedule{w.cycles, divisor == 0 ? 65536 : divisor, {}});
+      schedules.push_back(Schedule{w.cycles, divisor == 0 ? 65536 : divisor, 0, 0, {}});
       bytes_to_load = 0;
+    } else if (w.port == kPicCommand && w.value == kEndOfInterrupt && !schedules.empty()) {
+      Schedule& s = schedules.back();
+      ++s.tick;
+      // A handler that starts more than the catch-up late is not the next tick: those
+      // between were dropped.
+      const int64_t behind = (w.cycles - s.load_cycles) / s.divisor - s.tick - kCatchUpTicks;
+      if (behind > 0) {
+        s.tick += behind;
+        s.dropped += static_cast<size_t>(behind);
+      }
     } else if (w.port == lpt_base) {
       // Keying is the carrier going on or off while the transmitter stays switched to
       // send; going to receive or to transmit is the foreground's doing, not a tick's.
       const LatchLines now = latch_lines(w.value);
       if (lines && lines->transmit && now.transmit && lines->carrier != now.carrier &&
-          !schedules.empty()) {
-        schedules.back().edges.push_back(w.cycles);
+          !schedules.empty() && schedules.back().tick > 0) {
+        Schedule& s = schedules.back();
+        const int64_t deadline = s.load_cycles + s.tick * s.divisor;
+        s.edges.push_back(Edge{deadline, w.cycles - deadline});
       }
       lines = now;
     }
@@ -50,28 +72,14 @@ std::vector<Schedule> schedules_of(const std::vector<PortWrite>& writes, uint16_
   return schedules;
 }
 
-int64_t modulo(int64_t a, int64_t b) { return (a % b + b) % b; }
-
-// Edges fall on half symbols: the grid is the widest step (up to kWidestGrid ticks) on
-// which 99 % of the edges share one phase, so that an edge taken more than a tick late
-// here and there does not narrow it. Returns the step and the phase.
-std::pair<int64_t, int64_t> grid_of(const std::vector<int64_t>& ticks) {
-  constexpr int64_t kWidestGrid = 16;
-  for (int64_t step = kWidestGrid; step > 1; --step) {
-    std::map<int64_t, size_t> phases;
-    for (const int64_t tick : ticks) ++phases[modulo(tick, step)];
-    for (const auto& [phase, count] : phases) {
-      if (count * 100 >= ticks.size() * 99) return {step, phase};
-    }
-  }
-  return {1, 0};
-}
-
-int64_t floor_div(int64_t a, int64_t b) { return a / b - (a % b != 0 && (a < 0) != (b < 0)); }
-
-int64_t percentile(std::vector<int64_t> sorted_values, double fraction) {
+int64_t percentile(const std::vector<int64_t>& sorted_values, double fraction) {
   const auto at = static_cast<size_t>(fraction * static_cast<double>(sorted_values.size() - 1));
   return sorted_values[at];
+}
+
+double median_of(std::vector<int64_t> values) {
+  std::sort(values.begin(), values.end());
+  return static_cast<double>(values[values.size() / 2]);
 }
 
 }  // namespace
@@ -96,48 +104,36 @@ std::optional<std::vector<PortWrite>> read_port_log(std::istream& in, std::strin
 
 std::optional<KeyingTiming> measure_keying(const std::vector<PortWrite>& writes,
                                            uint16_t lpt_base) {
-  std::vector<Schedule> schedules = schedules_of(writes, lpt_base);
+  const std::vector<Schedule> schedules = schedules_of(writes, lpt_base);
   const auto longest = std::max_element(
       schedules.begin(), schedules.end(),
       [](const Schedule& a, const Schedule& b) { return a.edges.size() < b.edges.size(); });
   if (longest == schedules.end() || longest->edges.size() < 2) return std::nullopt;
   const Schedule& s = *longest;
-  const auto period = static_cast<int64_t>(s.divisor);
-
-  // The tick each edge was taken at, were it less than a tick late.
-  std::vector<int64_t> ticks;
-  for (const int64_t t : s.edges) ticks.push_back(floor_div(t - s.load_cycles, period));
-  const auto [grid, phase] = grid_of(ticks);
 
   KeyingTiming timing;
   timing.edges = s.edges.size();
-  timing.divisor = s.divisor;
-  timing.half_symbol_ticks = static_cast<int>(grid);
+  timing.divisor = static_cast<uint32_t>(s.divisor);
+  timing.ticks_dropped = s.dropped;
   std::vector<int64_t> errors;
-  std::vector<int64_t> ideal_cycles;
-  for (size_t i = 0; i < s.edges.size(); ++i) {
-    // The grid tick at or before the edge: its ideal time.
-    const int64_t tick = ticks[i] - modulo(ticks[i] - phase, grid);
-    const int64_t error = s.edges[i] - (s.load_cycles + tick * period);
-    if (error >= grid * period) ++timing.later_than_grid;
-    errors.push_back(error);
-    ideal_cycles.push_back(tick * period);
+  for (const Edge& edge : s.edges) {
+    errors.push_back(edge.error_cycles);
+    if (edge.error_cycles >= s.divisor) ++timing.a_tick_late;
   }
+
   // The rate: how the median error moves from the first tenth of the edges to the last,
   // over the time between them; a late edge here and there does not move it.
-  const size_t tenth = std::max<size_t>(1, errors.size() / 10);
-  const auto median_of = [](std::vector<int64_t> part) {
-    std::sort(part.begin(), part.end());
-    return static_cast<double>(part[part.size() / 2]);
-  };
-  const double early =
-      median_of({errors.begin(), errors.begin() + static_cast<std::ptrdiff_t>(tenth)});
-  const double late = median_of({errors.end() - static_cast<std::ptrdiff_t>(tenth), errors.end()});
+  const auto tenth = static_cast<ptrdiff_t>(std::max<size_t>(1, errors.size() / 10));
+  const double early = median_of({errors.begin(), errors.begin() + tenth});
+  const double late = median_of({errors.end() - tenth, errors.end()});
+  const auto middle_of_first = static_cast<size_t>(tenth / 2);
   const double apart_cycles =
-      static_cast<double>(ideal_cycles[errors.size() - 1 - tenth / 2] - ideal_cycles[tenth / 2]);
+      static_cast<double>(s.edges[s.edges.size() - 1 - middle_of_first].ideal_cycles -
+                          s.edges[middle_of_first].ideal_cycles);
   timing.rate_error_ppm = apart_cycles > 0 ? (late - early) / apart_cycles * 1e6 : 0;
   timing.span_seconds =
-      static_cast<double>(ideal_cycles.back() - ideal_cycles.front()) / kTimerInputHz;
+      static_cast<double>(s.edges.back().ideal_cycles - s.edges.front().ideal_cycles) /
+      kTimerInputHz;
 
   std::sort(errors.begin(), errors.end());
   timing.min_cycles = errors.front();
