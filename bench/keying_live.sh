@@ -3,19 +3,21 @@
 # window on a virtual display (Xvfb), keys sent with xdotool, the port log stamped with
 # the host's clock, measured by keying_accuracy_tool.
 #
-#   bench/keying_live.sh [--seconds S] [--load] [--normal] [BUILD_DIR]
+#   bench/keying_live.sh [--seconds S] [--load] [--normal] [--keep-log FILE] [BUILD_DIR]
 #
 # --load keeps every core busy meanwhile (one busy loop a core, at normal priority);
 # --normal runs the station without the rights to real-time priority and locked memory
-# (as a user without them has it), even when started by root.
+# (as a user without them has it), even when started by root; --keep-log copies the
+# port log to FILE.
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
-seconds=60 load=0 normal=0 build="$repo/build"
+seconds=60 load=0 normal=0 keep="" build="$repo/build"
 while [ $# -gt 0 ]; do
   case $1 in
     --seconds) seconds=$2; shift ;;
     --load) load=1 ;;
     --normal) normal=1 ;;
+    --keep-log) keep=$(realpath "$2"); shift ;;
     *) build=$(realpath "$1") ;;
   esac
   shift
@@ -50,4 +52,5 @@ start_hell_transmission
 sleep "$seconds"
 kill -TERM "$station_pid"
 wait_bounded "$station_pid" 20
+[ -z "$keep" ] || cp ports.log "$keep"
 "$build/bench/keying_accuracy_tool" ports.log

@@ -77,11 +77,6 @@ int64_t percentile(const std::vector<int64_t>& sorted_values, double fraction) {
   return sorted_values[at];
 }
 
-double median_of(std::vector<int64_t> values) {
-  std::sort(values.begin(), values.end());
-  return static_cast<double>(values[values.size() / 2]);
-}
-
 }  // namespace
 
 std::optional<std::vector<PortWrite>> read_port_log(std::istream& in, std::string& error) {
@@ -121,15 +116,20 @@ std::optional<KeyingTiming> measure_keying(const std::vector<PortWrite>& writes,
     if (edge.error_cycles >= s.divisor) ++timing.a_tick_late;
   }
 
-  // The rate: how the median error moves from the first tenth of the edges to the last,
-  // over the time between them; a late edge here and there does not move it.
-  const auto tenth = static_cast<ptrdiff_t>(std::max<size_t>(1, errors.size() / 10));
-  const double early = median_of({errors.begin(), errors.begin() + tenth});
-  const double late = median_of({errors.end() - tenth, errors.end()});
-  const auto middle_of_first = static_cast<size_t>(tenth / 2);
-  const double apart_cycles =
-      static_cast<double>(s.edges[s.edges.size() - 1 - middle_of_first].ideal_cycles -
-                          s.edges[middle_of_first].ideal_cycles);
+  // The rate: how the 5th percentile of the errors moves from the first tenth of the
+  // edges to the last, over the time between the tenths' middles. Lateness only ever
+  // adds, so the least late edges show the schedule itself, however many others the host
+  // took late; a percentile rather than the least keeps one odd edge from tilting it.
+  const size_t tenth = std::max<size_t>(1, errors.size() / 10);
+  const auto floor_of = [](std::vector<int64_t> part) {
+    std::sort(part.begin(), part.end());
+    return static_cast<double>(percentile(part, 0.05));
+  };
+  const auto offset = static_cast<ptrdiff_t>(tenth);
+  const double early = floor_of({errors.begin(), errors.begin() + offset});
+  const double late = floor_of({errors.end() - offset, errors.end()});
+  const auto apart_cycles = static_cast<double>(
+      s.edges[s.edges.size() - 1 - tenth / 2].ideal_cycles - s.edges[tenth / 2].ideal_cycles);
   timing.rate_error_ppm = apart_cycles > 0 ? (late - early) / apart_cycles * 1e6 : 0;
   timing.span_seconds =
       static_cast<double>(s.edges.back().ideal_cycles - s.edges.front().ideal_cycles) /

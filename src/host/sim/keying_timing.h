@@ -25,7 +25,7 @@ struct KeyingTiming {
   int64_t max_cycles = 0;
   size_t a_tick_late = 0;     // edges a tick period or more after their ideal time
   size_t ticks_dropped = 0;   // ticks the host fell too far behind to take at all
-  double rate_error_ppm = 0;  // the edges' long-run rate against the schedule's
+  double rate_error_ppm = 0;  // the least late edges' long-run rate against the schedule's
   double span_seconds = 0;    // from the first edge to the last
 };
 
