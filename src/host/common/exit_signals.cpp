@@ -81,7 +81,7 @@ void catch_fatal_signals(const LineToReceive& line) {
   sigset_t fatal = empty_set();
   for (const int signal : kFatalSignals) sigaddset(&fatal, signal);
   for (const int signal : kFatalSignals) {
-    set_action(signal, on_fatal_signal, SA_RESETHAND | SA_ONSTACK, fatal);
+    set_action(signal, on_fatal_signal, static_cast<int>(SA_RESETHAND | SA_ONSTACK), fatal);
   }
 }
 
