@@ -35,14 +35,14 @@ void BM_Tick(benchmark::State& state, Mode mode) {
   p.shell.lpt_status_port = 0x379;
   build_glyph_table(p.glyphs);
   build_morse_table(p.morse);
-  p.settings.detector = mode == Mode::kOnOff ? 0 : 1;
+  p.settings.detector = mode == Mode::kOnOff ? Detector::kOnOff : Detector::kConverter;
   derive_tick_timing(p);
   compute_cw_timing(p);
   switch_to_receive(p);
   install_tick_timer(p);
   if (mode == Mode::kHell || mode == Mode::kCw) {
     refill(p);
-    p.tx.requested_mode = mode == Mode::kHell ? 1 : 2;
+    p.tx.requested_mode = mode == Mode::kHell ? TxMode::kHell : TxMode::kCw;
     p.tx.mode_change_pending = 1;
     switch_to_transmit(p);
   }

@@ -31,18 +31,14 @@ namespace {
 
 using torvak::kTimerInputHz;
 
-struct Lateness {
-  const torvak::Pc* pc = nullptr;
-  std::vector<int64_t> cycles;  // reserved up front: the hook never allocates
+struct Lateness final : torvak::TickObserver {
+  std::vector<int64_t> cycles;  // reserved up front: recording never allocates
   int64_t first_deadline = -1;
   int64_t last_deadline = -1;
-  static void record(void* context, int64_t late) {
-    auto* self = static_cast<Lateness*>(context);
-    if (self->cycles.size() < self->cycles.capacity()) self->cycles.push_back(late);
-    // The tick's deadline on the real clock: its delivery time less its lateness.
-    const int64_t deadline = self->pc->now() - late;
-    if (self->first_deadline < 0) self->first_deadline = deadline;
-    self->last_deadline = deadline;
+  void tick_taken(int64_t deadline, int64_t taken) override {
+    if (cycles.size() < cycles.capacity()) cycles.push_back(taken - deadline);
+    if (first_deadline < 0) first_deadline = deadline;
+    last_deadline = deadline;
   }
 };
 
@@ -99,9 +95,8 @@ int main(int argc, char** argv) {
   const auto program = std::make_unique<torvak::Program>(pc);
 
   Lateness lateness;
-  lateness.pc = &pc;
   lateness.cycles.reserve(static_cast<size_t>(seconds * 1000) + 1000);
-  pc.set_tick_lateness_hook(&Lateness::record, &lateness);
+  pc.set_tick_observer(&lateness);
 
   uint32_t divisor = 0;
   if (minimal) {
@@ -116,7 +111,7 @@ int main(int argc, char** argv) {
     program->shell.lpt_base = pc.bios_data_word(0x08);
     program->shell.lpt_status_port = static_cast<uint16_t>(program->shell.lpt_base + 1);
     torvak::derive_tick_timing(*program);
-    torvak::set_line_state(*program, torvak::LINE_RX);
+    torvak::set_line_state(*program, torvak::LineState::kRx);
     torvak::install_tick_timer(*program);
     divisor = pc.counter0_divisor();
   }

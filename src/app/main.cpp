@@ -15,6 +15,7 @@ int main(int argc, char** argv) {
     std::fputs(torvak::host_options_help().c_str(), stdout);
     return 0;
   }
+  if (!options->render.empty()) return torvak::run_render(*options);
   if (options->headless) return torvak::run_headless(*options);
 #ifdef TORVAK_HAVE_LIVE
   return torvak::run_live(*options);

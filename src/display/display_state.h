@@ -1,10 +1,15 @@
 // State of the receive display: the screen layout, grey tables and raster.
+//
+// Sharing map: all three records are the foreground's alone. The tick handler neither
+// reads nor writes them; the raster meets the handler only through the SampleRing.
 #pragma once
 
 #include <cstdint>
 
 namespace torvak {
 
+// Set per video mode when the station screen is set up; read by the status rows, the
+// text row and the raster.
 struct ScreenLayout {
   int16_t stats_row = 0;
   int16_t frame_top_row = 0;
@@ -17,11 +22,13 @@ struct ScreenLayout {
   int16_t raster_right = 0;
 };
 
+// Built when a station run starts (build_grey_tables); read by draw_samples.
 struct GreyTables {
   int16_t grey_table[3][256] = {};
 };
 
-// Positions and limits are non-negative and compared unsigned.
+// Positions and limits are non-negative and compared unsigned. Written by the raster set-up
+// and draw_samples; pending_width_change also by F9.
 struct Raster {
   uint16_t line_pitch = 0;
   uint16_t column_x_limit = 0;

@@ -31,27 +31,38 @@ int16_t station_video_mode(const Program& p) {
   return (mode >= 1 && mode <= 3) ? mode : 0;
 }
 
-void setup_station_screen(Program& p) {
+void set_station_layout(Program& p) {
   const ModeRow& row = kModes[station_video_mode(p)];
   ScreenLayout& l = p.layout;
   l.stats_row = row.stats_row;
   l.raster_bottom = row.raster_bottom;
   l.raster_right = row.raster_right;
-  if (row.vesa_mode == 0) {
-    p.pc.set_video_mode(0x12);
-    // Pixel value v shows DAC entry 48 + v, where the grey ramp lives.
-    for (uint8_t reg = 0; reg < 16; ++reg) {
-      p.pc.set_palette_register(reg, static_cast<uint8_t>(48 + reg));
-    }
-  }
   l.frame_top_row = static_cast<int16_t>(l.stats_row + 1);
   l.text_row = static_cast<int16_t>(l.frame_top_row + 1);
   l.joint_row = static_cast<int16_t>(l.text_row + 1);
   l.keys1_row = static_cast<int16_t>(l.joint_row + 1);
   l.keys2_row = static_cast<int16_t>(l.keys1_row + 1);
   l.frame_bottom_row = static_cast<int16_t>(l.keys2_row + 1);
-  if (row.vesa_mode != 0) p.pc.vesa_set_mode(row.vesa_mode);
+}
+
+void set_station_mode(Program& p) {
+  const ModeRow& row = kModes[station_video_mode(p)];
+  if (row.vesa_mode == 0) {
+    p.pc.set_video_mode(0x12);
+    // Pixel value v shows DAC entry 48 + v, where the grey ramp lives.
+    for (uint8_t reg = 0; reg < 16; ++reg) {
+      p.pc.set_palette_register(reg, static_cast<uint8_t>(48 + reg));
+    }
+  } else {
+    p.pc.vesa_set_mode(row.vesa_mode);
+  }
   load_grey_palette(p);
+}
+
+void setup_station_screen(Program& p) {
+  set_station_layout(p);
+  set_station_mode(p);
+  const ScreenLayout& l = p.layout;
   p.text.tx_text_dirty = 1;
 
   draw_box(p, l.frame_top_row, 1, l.frame_bottom_row, 79);

@@ -1,8 +1,8 @@
 #include "engine/cw_keyer.h"
 
 #include "engine/line_control.h"
-#include "engine/tx_head.h"
 #include "program/program.h"
+#include "program/tx_text.h"
 
 namespace torvak {
 
@@ -30,7 +30,7 @@ void cw_step(Program& p) {
     tx.cur_symbol = p.morse.entry[static_cast<uint8_t>(p.text.tx_text[0])];
     if (tx.cur_symbol != 0) {
       ++p.stats.cw_chars_sent;
-      tx.cw_head_held = 1;
+      hold_tx_head(p);
     } else {
       remove_tx_head(p);  // no Morse code: dropped unsent
     }
@@ -49,22 +49,17 @@ void cw_step(Program& p) {
     tx.cw_element_ticks = static_cast<uint16_t>(timing.cw_gap_ticks);
     tx.cur_symbol = kAllElementsSent;
   } else if (tx.key_down == 1) {
-    set_line_state(p, LINE_TX_STANDBY);
+    set_line_state(p, LineState::kTxStandby);
     tx.cw_element_ticks = static_cast<uint16_t>(timing.cw_dot_ticks);
   } else if (tx.cur_symbol > kAllElementsSent) {
-    set_line_state(p, LINE_TX_CARRIER);
+    set_line_state(p, LineState::kTxCarrier);
     tx.cw_element_ticks = static_cast<uint16_t>((tx.cur_symbol & 1) != 0 ? timing.cw_dash_ticks
                                                                          : timing.cw_dot_ticks);
     tx.cur_symbol = static_cast<uint8_t>(tx.cur_symbol >> 1);
   } else {
     tx.cur_symbol = 0;
     tx.cw_element_ticks = static_cast<uint16_t>(timing.cw_gap_ticks);
-    if (tx.cw_head_held != 0) {
-      remove_tx_head(p);
-    } else {
-      p.text.tx_text_dirty = 1;
-    }
-    tx.cw_head_held = 0;
+    release_tx_head(p);
   }
 }
 

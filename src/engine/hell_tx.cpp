@@ -1,8 +1,8 @@
 #include "engine/hell_tx.h"
 
 #include "engine/line_control.h"
-#include "engine/tx_head.h"
 #include "program/program.h"
+#include "program/tx_text.h"
 
 namespace torvak {
 
@@ -27,16 +27,16 @@ void hell_step(Program& p) {
   // Digit value 2 keys the first (lower) half-dot, value 1 the second (upper) one.
   if (tx.symbol_tick == timing.ticks_per_symbol) {
     if (tx.cur_digit == '0' || tx.cur_digit == '1') {
-      set_line_state(p, LINE_TX_STANDBY);
+      set_line_state(p, LineState::kTxStandby);
     } else if (tx.cur_digit == '2' || tx.cur_digit == '3') {
-      set_line_state(p, LINE_TX_CARRIER);
+      set_line_state(p, LineState::kTxCarrier);
     }
   }
   if (tx.symbol_tick == timing.half_symbol_ticks) {
     if (tx.cur_digit == '1') {
-      set_line_state(p, LINE_TX_CARRIER);
+      set_line_state(p, LineState::kTxCarrier);
     } else if (tx.cur_digit == '2') {
-      set_line_state(p, LINE_TX_STANDBY);
+      set_line_state(p, LineState::kTxStandby);
     }
   }
 

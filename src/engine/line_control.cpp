@@ -6,17 +6,17 @@
 
 namespace torvak {
 
-void set_line_state(Program& p, int16_t state) {
+void set_line_state(Program& p, LineState state) {
   Pc& pc = p.pc;
   switch (state) {
-    case LINE_RX:
-    case LINE_TX_STANDBY:
+    case LineState::kRx:
+    case LineState::kTxStandby:
       pc.outb(pc_port::kSpeaker,
               static_cast<uint8_t>(pc.inb(pc_port::kSpeaker) & ~pc_port::kSpeakerBits));
-      pc.outb(p.shell.lpt_base, state == LINE_RX ? lpt_rx_byte : lpt_standby_byte);
+      pc.outb(p.shell.lpt_base, state == LineState::kRx ? lpt_rx_byte : lpt_standby_byte);
       p.tx.key_down = 0;
       break;
-    case LINE_TX_CARRIER:
+    case LineState::kTxCarrier:
       if (p.settings.tone_on != 0) {
         pc.outb(pc_port::kSpeaker,
                 static_cast<uint8_t>(pc.inb(pc_port::kSpeaker) | pc_port::kSpeakerBits));
@@ -30,9 +30,9 @@ void set_line_state(Program& p, int16_t state) {
 }
 
 void start_tune(Program& p) {
-  if (p.tx.tx_mode == 0 || p.tx.cur_symbol != 0) return;
+  if (p.tx.tx_mode == TxMode::kReceive || p.tx.cur_symbol != 0) return;
   p.pc.cli();
-  set_line_state(p, LINE_TX_CARRIER);
+  set_line_state(p, LineState::kTxCarrier);
   p.tx.tune_ticks = static_cast<int16_t>(1.0f + 1000.0f / p.timing.tick_ms);
   p.pc.sti();
 }
@@ -41,8 +41,8 @@ void switch_to_receive(Program& p) {
   p.tx.mode_change_pending = 0;
   p.pc.cli();
   p.tx.tune_ticks = 0;
-  set_line_state(p, LINE_RX);
-  p.tx.tx_mode = 0;
+  set_line_state(p, LineState::kRx);
+  p.tx.tx_mode = TxMode::kReceive;
   p.pc.sti();
 }
 
@@ -51,7 +51,7 @@ void switch_to_transmit(Program& p) {
   TxState& tx = p.tx;
   tx.mode_change_pending = 0;
   pc.cli();
-  set_line_state(p, LINE_TX_STANDBY);
+  set_line_state(p, LineState::kTxStandby);
   p.timer.wait_ticks = static_cast<int16_t>(100.0f / p.timing.tick_ms);
 
   const int32_t divisor = static_cast<int32_t>(kTimerInputHz) / p.settings.tone_freq;
@@ -71,7 +71,7 @@ void switch_to_transmit(Program& p) {
   pc.cli();
   // The old transmitter went on keying during the wait; an idle CW keyer would
   // otherwise hold a carrier it did not key for as long as the text stays empty.
-  if (tx.key_down == 1) set_line_state(p, LINE_TX_STANDBY);
+  if (tx.key_down == 1) set_line_state(p, LineState::kTxStandby);
   tx.glyph_pos = 0;
   tx.symbol_tick = p.timing.ticks_per_symbol;
   tx.column_digits_left = 14;

@@ -3,11 +3,14 @@
 
 #include <cstdint>
 
+#include "engine/engine_state.h"
+
 namespace torvak {
 
 struct Program;
 
-void set_line_state(Program& p, int16_t state);
+// Any value but the three states changes nothing.
+void set_line_state(Program& p, LineState state);
 void start_tune(Program& p);
 void switch_to_receive(Program& p);
 void switch_to_transmit(Program& p);

@@ -23,15 +23,15 @@ uint16_t latch_counter0(Pc& pc) {
 }  // namespace
 
 bool take_sample(Program& p, int16_t& sample) {
-  if (p.tx.tx_mode != 0) {
-    if (p.rx_during_tx == 0) return false;
-    if (p.rx_during_tx == 1) {
+  if (p.tx.tx_mode != TxMode::kReceive) {
+    if (p.rx_during_tx == RxDuringTx::kOff) return false;
+    if (p.rx_during_tx == RxDuringTx::kOwnKeying) {
       sample = p.tx.key_down == 1 ? kFullSignal : 0;
       return true;
     }
   }
   // Only 0 and 1 name a detector; the settings are held to them when loaded.
-  sample = p.settings.detector == 0 ? sample_on_off(p) : sample_pulse_width(p);
+  sample = p.settings.detector == Detector::kOnOff ? sample_on_off(p) : sample_pulse_width(p);
   return true;
 }
 

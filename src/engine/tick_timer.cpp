@@ -80,10 +80,10 @@ void tick_handler(void* context) {
     --tx.tune_ticks;
   } else if (tx.tune_ticks == 1) {
     tx.tune_ticks = 0;
-    set_line_state(p, LINE_TX_STANDBY);
-  } else if (tx.tx_mode == 1) {
+    set_line_state(p, LineState::kTxStandby);
+  } else if (tx.tx_mode == TxMode::kHell) {
     hell_step(p);
-  } else if (tx.tx_mode == 2) {
+  } else if (tx.tx_mode == TxMode::kCw) {
     cw_step(p);
   }
 

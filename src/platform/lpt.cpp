@@ -1,8 +1,15 @@
 #include "platform/lpt.h"
 
+#include <algorithm>
+
 namespace torvak {
 
-uint8_t ParallelPort::read(uint16_t port, int64_t now) {
+ParallelPort::ParallelPort(PortBus& bus, uint16_t base) : base_(base) {
+  // A base at the top of the port space keeps the registers that fit below FFFFh.
+  if (base != 0) bus.attach(base, static_cast<uint16_t>(std::min(base + 2, 0xFFFF)), *this);
+}
+
+uint8_t ParallelPort::port_read(uint16_t port, int64_t now) {
   switch (port - base_) {
     case 0:
       return data_;
@@ -13,7 +20,7 @@ uint8_t ParallelPort::read(uint16_t port, int64_t now) {
   }
 }
 
-void ParallelPort::write(uint16_t port, uint8_t value, int64_t now) {
+void ParallelPort::port_write(uint16_t port, uint8_t value, int64_t now) {
   switch (port - base_) {
     case 0:
       data_ = value;

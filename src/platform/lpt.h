@@ -2,22 +2,24 @@
 //   base + 0  data latch, D0-D7; reads back the latch
 //   base + 1  status, driven by what is plugged in (bit 5 = pin 12); 7Fh when nothing is
 //   base + 2  control latch, reads back as written
+// With base 0 the PC has no printer port and the three ports read FFh.
 #pragma once
 
 #include <cstdint>
 
 #include "platform/pc.h"
+#include "platform/port_bus.h"
 
 namespace torvak {
 
-class ParallelPort {
+class ParallelPort final : public PortDevice {
  public:
-  explicit ParallelPort(uint16_t base) : base_(base) {}
+  ParallelPort(PortBus& bus, uint16_t base);
 
-  // Whether `port` belongs to this printer port (never when the base is 0).
-  bool decodes(uint16_t port) const { return base_ != 0 && port >= base_ && port <= base_ + 2; }
-  uint8_t read(uint16_t port, int64_t now);
-  void write(uint16_t port, uint8_t value, int64_t now);
+  uint8_t port_read(uint16_t port, int64_t now) override;
+  void port_write(uint16_t port, uint8_t value, int64_t now) override;
+  // A real port's pins answer on real time; a simulated device's, on the PC's clock.
+  bool needs_real_time() const override { return device_ != nullptr && device_->needs_real_time(); }
 
   void plug(LptDevice* device) { device_ = device; }
   uint8_t data() const { return data_; }

@@ -44,6 +44,12 @@ class Host {
   // Delivers what is due by now (keys, quit requests, scripted actions) into the PC
   // and returns the time at which it next wants to be called (INT64_MAX for never).
   virtual int64_t service(Pc& pc) = 0;
+  // True when advance() reads a clock that runs by itself (a live host). While nothing
+  // on the ports needs real time, the PC then runs the tick handler on virtual time:
+  // from the time the tick is taken, each operation moves the clock by its cost, and
+  // the host's clock takes over again once the handler returns (the PC's clock standing
+  // until the host's has caught up), so a busy wait on a simulated device burns no CPU.
+  virtual bool real_clock() const { return false; }
 };
 
 // Something plugged into the printer port (simulated radio, ppdev pass-through).
@@ -54,6 +60,9 @@ class LptDevice {
   virtual void data_written(int64_t cycles, uint8_t value) = 0;
   // The status register as read at `cycles` (bit 5, pin 12, is the detector input).
   virtual uint8_t status(int64_t cycles) = 0;
+  // Whether the status comes from real pins, so that a busy wait on it must take real
+  // time; a simulated device computes it from `cycles` alone and answers false.
+  virtual bool needs_real_time() const { return true; }
 };
 
 // Sees every byte written to an I/O port (port log, tests).
@@ -61,6 +70,14 @@ class PortObserver {
  public:
   virtual ~PortObserver() = default;
   virtual void port_written(int64_t cycles, uint16_t port, uint8_t value) = 0;
+};
+
+// Hears every tick of counter 0 that is delivered, for measurements: its deadline and
+// the time it was taken, both in timer input cycles.
+class TickObserver {
+ public:
+  virtual ~TickObserver() = default;
+  virtual void tick_taken(int64_t deadline, int64_t taken) = 0;
 };
 
 // Hears the speaker: sounding is true while port 61h has bits 0 and 1 set; the tone
@@ -91,6 +108,7 @@ struct PcConfig {
   uint16_t lpt_base = 0x378;            // BIOS data-area word 0040:0008; 0 = no port
   uint32_t epoch_seconds = 959342400;   // DOS clock at switch-on (26-05-2000 12:00)
   const char* font_path = "/usr/share/consolefonts/default8x16.psf.gz";
+  int graphics_height = 0;  // > 0: graphics modes this many rows tall (rendering a capture)
 };
 
 class Pc {
@@ -185,8 +203,10 @@ class Pc {
     int64_t lateness_max = 0;  // cycles
   };
   TickCounts tick_counts() const;
-  // Called with the lateness (cycles) of every tick delivered, for measurements.
-  void set_tick_lateness_hook(void (*hook)(void* context, int64_t late_cycles), void* context);
+  void set_tick_observer(TickObserver* observer);  // nullptr: none
+  // When counter 0's next output pulse falls (INT64_MAX while the counter is stopped),
+  // so that a host can keep slow work out of its way. The program's thread only.
+  int64_t next_tick_deadline() const;
   // Lets time pass up to `cycles` as if the program sat polling an empty keyboard,
   // taking interrupts as they fall due (tests, benchmarks, measurement tools).
   void idle_until(int64_t cycles);
@@ -209,6 +229,7 @@ class Pc {
   uint8_t char_at(int row, int col) const;
   TextCell text_cell(int row, int col) const;  // text mode, 0-based
   uint8_t pixel(int x, int y) const;           // graphics modes: the pixel value
+  const uint8_t* pixel_row(int y) const;       // graphics modes: row y, screen_width() values
   Rgb6 dac(int index) const;
   uint8_t palette_register(int reg) const;
   bool cursor_visible() const;
@@ -216,6 +237,8 @@ class Pc {
   int cursor_col() const;
   // The screen as 0xRRGGBB, screen_width() x screen_height(), row by row.
   void snapshot_rgb(std::vector<uint32_t>& out) const;
+  // What each pixel value of the graphics screen shows, as 0xRRGGBB.
+  void pixel_colours(uint32_t (&colours)[256]) const;
 
  private:
   struct Impl;

@@ -2,19 +2,37 @@
 
 namespace torvak {
 
-void Pic::write(uint16_t port, uint8_t value) {
-  if (port == 0x21) {
-    mask = value;
+namespace {
+constexpr uint16_t kCommandPort = 0x20;
+constexpr uint16_t kMaskPort = 0x21;
+}  // namespace
+
+Pic::Pic(PortBus& bus) { bus.attach(kCommandPort, kMaskPort, *this); }
+
+void Pic::port_write(uint16_t port, uint8_t value, int64_t /*now*/) {
+  if (port == kMaskPort) {
+    mask_ = value;
     return;
   }
   if ((value & 0x18) != 0) return;  // ICW1 or OCW3
   const uint8_t command = value & 0xE0;
-  if (command == 0x20 || (command == 0x60 && (value & 7) == 0)) in_service = false;
+  if (command == 0x20 || (command == 0x60 && (value & 7) == 0)) end_of_interrupt();
 }
 
-uint8_t Pic::read(uint16_t port) const {
-  if (port == 0x21) return mask;
-  return requested ? 1 : 0;
+uint8_t Pic::port_read(uint16_t port, int64_t /*now*/) {
+  if (port == kMaskPort) return mask_;
+  return requested_ ? 1 : 0;
+}
+
+bool Pic::raise_irq0() {
+  if (requested_) return false;
+  requested_ = true;
+  return true;
+}
+
+void Pic::acknowledge() {
+  requested_ = false;
+  in_service_ = true;
 }
 
 }  // namespace torvak

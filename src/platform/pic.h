@@ -8,17 +8,31 @@
 
 #include <cstdint>
 
+#include "platform/port_bus.h"
+
 namespace torvak {
 
-struct Pic {
-  bool requested = false;   // IRR bit 0
-  bool in_service = false;  // ISR bit 0
-  uint8_t mask = 0xB8;      // IMR as the BIOS leaves it (timer, keyboard, cascade, ... open)
+class Pic final : public PortDevice {
+ public:
+  explicit Pic(PortBus& bus);
 
-  void write(uint16_t port, uint8_t value);
-  uint8_t read(uint16_t port) const;
-  // IRQ 0 may be handed to the CPU now (the CPU's interrupt flag is checked apart).
-  bool ready() const { return requested && !in_service && (mask & 1) == 0; }
+  uint8_t port_read(uint16_t port, int64_t now) override;
+  void port_write(uint16_t port, uint8_t value, int64_t now) override;
+
+  // Counter 0's output pulse on IR0. False when a request was already held: this one
+  // is lost.
+  bool raise_irq0();
+  // IRQ 0 may be handed to the CPU now (the CPU's interrupt flag is checked apart):
+  // requested, not masked, and not already in service.
+  bool ready() const { return requested_ && !in_service_ && (mask_ & 1) == 0; }
+  // The CPU takes it (the interrupt acknowledge): the request moves to in service.
+  void acknowledge();
+  void end_of_interrupt() { in_service_ = false; }
+
+ private:
+  bool requested_ = false;   // IRR bit 0
+  bool in_service_ = false;  // ISR bit 0
+  uint8_t mask_ = 0xB8;      // IMR as the BIOS leaves it (timer, keyboard, cascade, ... open)
 };
 
 }  // namespace torvak

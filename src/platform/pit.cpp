@@ -2,10 +2,56 @@
 
 namespace torvak {
 
-Pit::Pit() {
+namespace {
+constexpr uint16_t kCounter0Port = 0x40;
+constexpr uint16_t kCounter2Port = 0x42;
+constexpr uint16_t kControlPort = 0x43;
+}  // namespace
+
+Pit::Pit(PortBus& bus) {
   // As the BIOS leaves it: counter 0 in mode 3 with 65536, the 18.2 Hz tick, from
   // switch-on; counter 2 holds the same until the program sets a tone.
   counters_[0].load_time = 0;
+  bus.attach(kCounter0Port, kControlPort, *this);
+}
+
+uint8_t Pit::port_read(uint16_t port, int64_t now) {
+  switch (port) {
+    case kCounter0Port:
+      return read_counter(counters_[0], now);
+    case kCounter2Port:
+      return read_counter(counters_[1], now);
+    default:
+      return 0xFF;
+  }
+}
+
+void Pit::port_write(uint16_t port, uint8_t value, int64_t now) {
+  switch (port) {
+    case kCounter0Port:
+      if (write_counter(counters_[0], value, now)) changed(0, now);
+      break;
+    case kCounter2Port:
+      if (write_counter(counters_[1], value, now)) changed(2, now);
+      break;
+    case kControlPort:
+      if (const int stopped = write_control(value, now); stopped >= 0) changed(stopped, now);
+      break;
+    default:
+      break;
+  }
+}
+
+int64_t Pit::next_edge(int64_t now) const {
+  const Counter& c = counters_[0];
+  if (c.load_time == kNever) return kNever;
+  const int64_t n = c.reload;
+  if (now < c.load_time) return c.load_time + n;
+  return c.load_time + ((now - c.load_time) / n + 1) * n;
+}
+
+void Pit::changed(int index, int64_t now) {
+  if (CounterOutput* output = outputs_[slot(index)]) output->counter_changed(now);
 }
 
 uint16_t Pit::count_at(const Counter& c, int64_t now) {
@@ -22,10 +68,11 @@ uint16_t Pit::count_at(const Counter& c, int64_t now) {
   return static_cast<uint16_t>((n - phase) & 0xFFFF);
 }
 
-void Pit::write_control(uint8_t value, int64_t now) {
+int Pit::write_control(uint8_t value, int64_t now) {
   const int select = value >> 6;
-  if (select == 1 || select == 3) return;  // counter 1 and read-back are not modelled
-  Counter& c = counter(select == 0 ? 0 : 2);
+  if (select == 1 || select == 3) return -1;  // counter 1 and read-back are not modelled
+  const int index = select == 0 ? 0 : 2;
+  Counter& c = counters_[slot(index)];
   const uint8_t access = (value >> 4) & 3;
   if (access == 0) {
     // Counter latch: the count is frozen until it has been read.
@@ -34,7 +81,7 @@ void Pit::write_control(uint8_t value, int64_t now) {
       c.latched = true;
       c.read_high_next = false;
     }
-    return;
+    return -1;
   }
   c.access = access;
   uint8_t mode = (value >> 1) & 7;
@@ -45,10 +92,10 @@ void Pit::write_control(uint8_t value, int64_t now) {
   c.latched = false;
   // A control word stops the counter until its new count is written.
   c.load_time = kNever;
+  return index;
 }
 
-bool Pit::write_counter(int index, uint8_t value, int64_t now) {
-  Counter& c = counter(index);
+bool Pit::write_counter(Counter& c, uint8_t value, int64_t now) {
   uint16_t count = 0;
   switch (c.access) {
     case 1:
@@ -72,8 +119,7 @@ bool Pit::write_counter(int index, uint8_t value, int64_t now) {
   return true;
 }
 
-uint8_t Pit::read_counter(int index, int64_t now) {
-  Counter& c = counter(index);
+uint8_t Pit::read_counter(Counter& c, int64_t now) {
   const uint16_t count = c.latched ? c.latch : count_at(c, now);
   bool high = c.access == 2;
   if (c.access == 3) {

@@ -16,7 +16,8 @@ constexpr ModeSize kGraphicsModes[] = {
 
 }  // namespace
 
-Video::Video(const char* font_path) {
+Video::Video(const char* font_path, int graphics_height)
+    : graphics_height_(graphics_height), gfx_(graphics_height) {
   font_.load(font_path);
   text_.clear(0x07);
 }
@@ -33,7 +34,7 @@ void Video::set_mode(uint16_t mode) {
                                         [mode](const ModeSize& m) { return m.mode == mode; });
     if (size == std::end(kGraphicsModes)) return;
     mode_ = mode;
-    gfx_.reset(size->width, size->height);
+    gfx_.reset(size->width, graphics_height_ > 0 ? graphics_height_ : size->height);
     if (mode == 0x12) {
       dac_.load_ega_palette();
     } else {
@@ -197,10 +198,14 @@ void Video::snapshot(std::vector<uint32_t>& out) const {
   const int h = gfx_.height();
   out.resize(static_cast<size_t>(w * h));
   uint32_t colours[256];
-  for (int i = 0; i < 256; ++i) colours[i] = mode_ == 0x12 ? dac_.rgb16(i & 0x0F) : dac_.rgb(i);
+  pixel_colours(colours);
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x) out[static_cast<size_t>(y * w + x)] = colours[gfx_.pixel(x, y)];
   }
+}
+
+void Video::pixel_colours(uint32_t (&colours)[256]) const {
+  for (int i = 0; i < 256; ++i) colours[i] = mode_ == 0x12 ? dac_.rgb16(i & 0x0F) : dac_.rgb(i);
 }
 
 void Video::snapshot_text(std::vector<uint32_t>& out) const {

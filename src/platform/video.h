@@ -17,7 +17,9 @@ class Video {
  public:
   static constexpr uint16_t kTextMode = 0x03;
 
-  explicit Video(const char* font_path);
+  // `graphics_height` > 0: every graphics mode has that many pixel rows instead of its own
+  // (a tall page on which a whole reception is drawn without returning to the top).
+  explicit Video(const char* font_path, int graphics_height = 0);
 
   // BIOS mode 03h or 12h, VESA 101h, 103h or 105h; other numbers leave the mode as it was.
   void set_mode(uint16_t mode);
@@ -28,6 +30,8 @@ class Video {
 
   void write_pixel(uint8_t colour, int x, int y);
   uint8_t pixel(int x, int y) const;
+  // Graphics modes: row y's pixel values, width() of them.
+  const uint8_t* pixel_row(int y) const { return gfx_.row(y); }
   void set_cursor(int row, int col);
   int cursor_row() const { return row_; }
   int cursor_col() const { return col_; }
@@ -52,6 +56,8 @@ class Video {
   uint8_t char_at(int row, int col) const;
   TextCell text_cell(int row, int col) const;
   void snapshot(std::vector<uint32_t>& out) const;
+  // What each pixel value shows in the current graphics mode, as 0xRRGGBB.
+  void pixel_colours(uint32_t (&colours)[256]) const;
 
  private:
   bool on_screen(int row, int col) const {
@@ -65,6 +71,7 @@ class Video {
   BiosFont font_;
   VgaDac dac_;
   TextScreen text_;
+  int graphics_height_;
   GraphicsScreen gfx_;
   int row_ = 0;
   int col_ = 0;

@@ -9,10 +9,11 @@ constexpr uint8_t kTextPixel = 7;
 constexpr uint8_t kTextBackground = 0;
 }  // namespace
 
-GraphicsScreen::GraphicsScreen()
-    : pixels_(static_cast<size_t>(kMaxWidth * kMaxHeight)),
-      chars_(static_cast<size_t>((kMaxWidth / kCellWidth) *
-                                 ((kMaxHeight + BiosFont::kHeight - 1) / BiosFont::kHeight))) {}
+GraphicsScreen::GraphicsScreen(int max_height)
+    : pixels_(static_cast<size_t>(kMaxWidth) * static_cast<size_t>(std::max(max_height, kMaxHeight))),
+      chars_(static_cast<size_t>(kMaxWidth / kCellWidth) *
+             static_cast<size_t>((std::max(max_height, kMaxHeight) + BiosFont::kHeight - 1) /
+                                 BiosFont::kHeight)) {}
 
 void GraphicsScreen::reset(int width, int height) {
   width_ = width;

@@ -17,7 +17,8 @@ class GraphicsScreen {
   static constexpr int kMaxHeight = 768;
   static constexpr int kCellWidth = 8;
 
-  GraphicsScreen();
+  // `max_height`: the tallest mode it will be reset to (at least kMaxHeight).
+  explicit GraphicsScreen(int max_height = kMaxHeight);
 
   // A mode set: the new size, every pixel 0, no characters.
   void reset(int width, int height);
@@ -27,6 +28,7 @@ class GraphicsScreen {
   int rows() const { return (height_ + BiosFont::kHeight - 1) / BiosFont::kHeight; }
 
   uint8_t pixel(int x, int y) const { return pixels_[index(x, y)]; }
+  const uint8_t* row(int y) const { return &pixels_[index(0, y)]; }
   void set_pixel(int x, int y, uint8_t value) { pixels_[index(x, y)] = value; }
   // The glyph in pixel value 7 on 0 at the cell; rows below the screen are cut off.
   void draw_char(int row, int col, uint8_t code, const BiosFont& font);

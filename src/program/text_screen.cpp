@@ -26,10 +26,10 @@ void put_char(Program& p, int row, int col, char c) {
 }  // namespace
 
 void poll_key(Program& p) {
-  p.shell.key_code = 0;
+  p.shell.key_code = kNoKey;
   if (!p.pc.key_waiting()) return;
   const uint8_t first = p.pc.read_key();
-  p.shell.key_code = first != 0 ? first : static_cast<int16_t>(128 + p.pc.read_key());
+  p.shell.key_code = first != 0 ? first : extended_key(p.pc.read_key());
 }
 
 void print_at(Program& p, int16_t row, int16_t col, const char* text) {

@@ -4,15 +4,11 @@
 
 #include <cstdint>
 
+#include "program/key_codes.h"
+
 namespace torvak {
 
 struct Program;
-
-// KeyCode values used by more than one screen.
-inline constexpr int16_t KEY_BACKSPACE = 8;
-inline constexpr int16_t KEY_ENTER = 13;
-inline constexpr int16_t KEY_ESC = 27;
-inline constexpr int16_t KEY_ALT_1 = 248;  // Alt+1..Alt+0 pick a message file
 
 void poll_key(Program& p);
 void print_at(Program& p, int16_t row, int16_t col, const char* text);

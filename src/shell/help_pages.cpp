@@ -78,7 +78,7 @@ void show_page(Program& p, const HelpLine (&lines)[N]) {
   for (const HelpLine& line : lines) print_at(p, line.row, 3, line.text);
   do {
     poll_key(p);
-  } while (p.shell.key_code == 0);
+  } while (p.shell.key_code == kNoKey);
 }
 
 }  // namespace

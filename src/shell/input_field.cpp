@@ -15,7 +15,7 @@ enum class Field { kNumber, kName };
 
 // Whether the field takes the key; the name field upper-cases key_code itself
 // first, so the caller sees the letter as stored.
-bool accepts(Field field, int16_t& key, int16_t length) {
+bool accepts(Field field, KeyCode& key, int16_t length) {
   if (field == Field::kNumber) {
     return (key >= '0' && key <= '9') || key == '.' || ((key == '+' || key == '-') && length == 0);
   }
@@ -37,18 +37,18 @@ void show(Program& p, Field field, int16_t row, int16_t col, const char* text) {
 int16_t input_field(Program& p, Field field, int16_t row, int16_t col, int16_t max_len, char* buf) {
   int16_t length = 0;
   buf[0] = 0;
-  int16_t& key = p.shell.key_code;
+  KeyCode& key = p.shell.key_code;
   do {
     if (col < kFirstCol) col = kFirstCol;
     if (col > kLastCol) col = kLastCol;
     p.pc.set_text_position(row, col);
     poll_key(p);
-    if (key == KEY_ESC) {
-      buf[0] = static_cast<char>(KEY_ESC);
+    if (key == kKeyEsc) {
+      buf[0] = static_cast<char>(kKeyEsc);
       buf[1] = 0;
       return 1;
     }
-    if (key == KEY_BACKSPACE) {
+    if (key == kKeyBackspace) {
       if (length > 0) {
         buf[--length] = 0;
         if (--col < kFirstCol) {
@@ -72,7 +72,7 @@ int16_t input_field(Program& p, Field field, int16_t row, int16_t col, int16_t m
         ++row;
       }
     }
-  } while (key != KEY_ENTER);
+  } while (key != kKeyEnter);
   return length;
 }
 

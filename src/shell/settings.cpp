@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <type_traits>
+#include <utility>
 
 #include "program/program.h"
 
@@ -41,12 +43,26 @@ Limits wpm_limits(const Settings& s) {
   return {1200.0 / tick_ms / kDotTicksMax, kWpmMax};
 }
 
+// A whole-number setting: a 16-bit word, or a choice stored as one.
+struct WholeField {
+  int16_t (*get)(const Settings&);
+  void (*set)(Settings&, int16_t);
+  explicit operator bool() const { return get != nullptr; }
+};
+
+template <auto kField>
+constexpr WholeField whole() {
+  using Value = std::remove_cvref_t<decltype(std::declval<Settings&>().*kField)>;
+  return {[](const Settings& s) { return static_cast<int16_t>(s.*kField); },
+          [](Settings& s, int16_t value) { s.*kField = static_cast<Value>(value); }};
+}
+
 // One line of the settings file. A whole-number setting has fixed limits (the
 // full 16-bit range where the station runs with any value); a real one has
 // limits that follow from the settings already limited.
 struct SettingLine {
   const char* format;
-  int16_t Settings::*whole = nullptr;
+  WholeField whole = {};
   int16_t lo = INT16_MIN;
   int16_t hi = INT16_MAX;
   float Settings::*real = nullptr;
@@ -54,28 +70,43 @@ struct SettingLine {
 };
 
 constexpr SettingLine kLines[] = {
-    {.format = "Videomode    (0-3):  %i \n", .whole = &Settings::videomode, .lo = 0, .hi = 3},
+    {.format = "Videomode    (0-3):  %i \n",
+     .whole = whole<&Settings::videomode>(),
+     .lo = 0,
+     .hi = 3},
     {.format = "Symbolrate 8.163ms:  %f \n",
      .real = &Settings::symbolrate_ms,
      .real_limits = symbolrate_limits},
-    {.format = "Resolution   (1-4):  %i \n", .whole = &Settings::resolution, .lo = 1, .hi = 4},
+    {.format = "Resolution   (1-4):  %i \n",
+     .whole = whole<&Settings::resolution>(),
+     .lo = 1,
+     .hi = 4},
     // Negative spacing overlaps the lines and wraps the raster's unsigned positions.
-    {.format = "Row Space    (0-9):  %i \n", .whole = &Settings::row_space, .lo = 0},
+    {.format = "Row Space    (0-9):  %i \n", .whole = whole<&Settings::row_space>(), .lo = 0},
     {.format = "Wpm (CW)          :  %f \n", .real = &Settings::wpm, .real_limits = wpm_limits},
     // 1193181 / 19 is the largest counter-2 divisor that fits 16 bits.
-    {.format = "Tone_freq     (Hz):  %i \n", .whole = &Settings::tone_freq, .lo = 19},
-    {.format = "Screen green(0-63):  %i \n", .whole = &Settings::screen_green},
-    {.format = "Screen blue (0-63):  %i \n", .whole = &Settings::screen_blue},
-    {.format = "Screen red  (0-63):  %i \n", .whole = &Settings::screen_red},
-    {.format = "Text green  (0-63):  %i \n", .whole = &Settings::text_green},
-    {.format = "Text blue   (0-63):  %i \n", .whole = &Settings::text_blue},
-    {.format = "Text red    (0-63):  %i \n", .whole = &Settings::text_red},
-    {.format = "Detector     (0-1):  %i \n", .whole = &Settings::detector, .lo = 0, .hi = 1},
-    {.format = "AD_offset(100-150):  %i \n", .whole = &Settings::ad_offset},
-    {.format = "F6 Tone_on   (0-1):  %i \n", .whole = &Settings::tone_on},
-    {.format = "F7 Inv screen(0-1):  %i \n", .whole = &Settings::inv_screen, .lo = 0, .hi = 1},
-    {.format = "F8 Det Scale (0-2):  %i \n", .whole = &Settings::det_scale, .lo = 0, .hi = 2},
-    {.format = "F9 Extra res (0-1):  %i \n", .whole = &Settings::extra_res},
+    {.format = "Tone_freq     (Hz):  %i \n", .whole = whole<&Settings::tone_freq>(), .lo = 19},
+    {.format = "Screen green(0-63):  %i \n", .whole = whole<&Settings::screen_green>()},
+    {.format = "Screen blue (0-63):  %i \n", .whole = whole<&Settings::screen_blue>()},
+    {.format = "Screen red  (0-63):  %i \n", .whole = whole<&Settings::screen_red>()},
+    {.format = "Text green  (0-63):  %i \n", .whole = whole<&Settings::text_green>()},
+    {.format = "Text blue   (0-63):  %i \n", .whole = whole<&Settings::text_blue>()},
+    {.format = "Text red    (0-63):  %i \n", .whole = whole<&Settings::text_red>()},
+    {.format = "Detector     (0-1):  %i \n",
+     .whole = whole<&Settings::detector>(),
+     .lo = 0,
+     .hi = 1},
+    {.format = "AD_offset(100-150):  %i \n", .whole = whole<&Settings::ad_offset>()},
+    {.format = "F6 Tone_on   (0-1):  %i \n", .whole = whole<&Settings::tone_on>()},
+    {.format = "F7 Inv screen(0-1):  %i \n",
+     .whole = whole<&Settings::inv_screen>(),
+     .lo = 0,
+     .hi = 1},
+    {.format = "F8 Det Scale (0-2):  %i \n",
+     .whole = whole<&Settings::det_scale>(),
+     .lo = 0,
+     .hi = 2},
+    {.format = "F9 Extra res (0-1):  %i \n", .whole = whole<&Settings::extra_res>()},
 };
 
 constexpr const char* kExplanation[] = {
@@ -146,7 +177,7 @@ float decimal_float(const char* text) {
 void limit_settings(Settings& s) {
   // Whole numbers first: the limits of the real ones follow from them.
   for (const SettingLine& line : kLines) {
-    if (line.whole) s.*line.whole = std::clamp(s.*line.whole, line.lo, line.hi);
+    if (line.whole) line.whole.set(s, std::clamp(line.whole.get(s), line.lo, line.hi));
   }
   for (const SettingLine& line : kLines) {
     if (!line.real) continue;
@@ -167,7 +198,7 @@ void load_settings(Program& p) {
     // A line too short for a value field reads as an empty field.
     const char* field = std::strlen(line) > kValueColumn ? line + kValueColumn : "";
     if (setting.whole) {
-      p.settings.*setting.whole = decimal_int16(field);
+      setting.whole.set(p.settings, decimal_int16(field));
     } else {
       p.settings.*setting.real = decimal_float(field);
     }
@@ -183,7 +214,7 @@ void save_settings(Program& p) {
   const std::size_t size = sizeof p.shell.line_buf;
   for (const SettingLine& setting : kLines) {
     if (setting.whole) {
-      std::snprintf(line, size, setting.format, static_cast<int>(p.settings.*setting.whole));
+      std::snprintf(line, size, setting.format, static_cast<int>(setting.whole.get(p.settings)));
     } else {
       std::snprintf(line, size, setting.format, static_cast<double>(p.settings.*setting.real));
     }

@@ -7,6 +7,13 @@ namespace torvak {
 
 struct Program;
 
+// What is plugged into the printer port's status line: an on/off detector or the
+// pulse-width A/D converter.
+enum class Detector : int16_t { kOnOff = 0, kConverter = 1 };
+
+// Sharing map: written by the foreground (loaded at start-up; F6..F9 and Up/Down change
+// theirs during a run with plain stores). The tick handler reads tone_on (set_line_state),
+// detector and ad_offset (sampling); the last two stay as they are for a whole run.
 struct Settings {
   int16_t videomode = 0;
   float symbolrate_ms = 8.163f;
@@ -20,7 +27,7 @@ struct Settings {
   int16_t text_green = 32;
   int16_t text_blue = 32;
   int16_t text_red = 32;
-  int16_t detector = 1;
+  Detector detector = Detector::kConverter;
   int16_t ad_offset = 110;
   int16_t tone_on = 0;
   int16_t inv_screen = 0;

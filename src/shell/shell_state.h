@@ -1,8 +1,14 @@
 // State of the program shell: colours of the text screens, the printer port, the
 // shared scratch line and the key last read.
+//
+// Sharing map: written by the foreground. The tick handler reads lpt_base and
+// lpt_status_port, which start-up sets once before any handler is installed; it touches
+// nothing else here (line_buf and key_code are the foreground's scratch).
 #pragma once
 
 #include <cstdint>
+
+#include "program/key_codes.h"
 
 namespace torvak {
 
@@ -15,7 +21,7 @@ struct Shell {
   char blank_line[70] = {};
   int16_t menu_choice = 0;
   char choice_text[2] = {};
-  int16_t key_code = 0;  // KeyCode: 0, a byte, or 128 + scan code
+  KeyCode key_code = kNoKey;
 };
 
 }  // namespace torvak

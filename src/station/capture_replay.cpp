@@ -27,7 +27,7 @@ void rewind_replay(Program& p) {
 
 void toggle_capture(Program& p) {
   Capture& c = p.capture;
-  p.shell.key_code = 0;
+  p.shell.key_code = kNoKey;
   if (c.capture_open) {
     close_capture(p);
     return;
@@ -64,7 +64,7 @@ bool next_replay_sample(Program& p, int16_t& sample) {
   Replay& r = p.replay;
   if (r.replay_file < 0) return false;
   if (p.timer.wait_ticks != 0) return false;
-  p.timer.wait_ticks = 1;  // one sample per tick; the tick handler counts it down
+  p.timer.wait_ticks = 1;  // wait a tick before the next: one sample per tick
   if (p.pc.file_eof(r.replay_file)) {
     rewind_replay(p);
     return false;
@@ -116,7 +116,7 @@ void replay_menu(Program& p) {
 
   Replay& r = p.replay;
   input_name_field(p, 12, 13, 20, r.replay_name);
-  if (r.replay_name[0] == KEY_ESC) return;
+  if (r.replay_name[0] == kKeyEsc) return;
 
   r.replay_file = p.pc.file_open(r.replay_name, "rb");
   if (r.replay_file < 0) {
@@ -125,7 +125,7 @@ void replay_menu(Program& p) {
     print_at(p, 20, 3, "PRESS ANY KEY TO CONTINUE");
     do {
       poll_key(p);
-    } while (p.shell.key_code == 0);
+    } while (p.shell.key_code == kNoKey);
     return;
   }
 

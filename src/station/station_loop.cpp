@@ -12,31 +12,11 @@
 #include "program/program.h"
 #include "program/text_screen.h"
 #include "station/capture_replay.h"
-#include "station/tx_text.h"
+#include "station/tx_editor.h"
 
 namespace torvak {
 
 namespace {
-
-// KeyCode values of the station's key table (128 + scan code for extended keys).
-constexpr int16_t KEY_F1 = 187;
-constexpr int16_t KEY_F2 = 188;
-constexpr int16_t KEY_F3 = 189;
-constexpr int16_t KEY_F4 = 190;
-constexpr int16_t KEY_F5 = 191;
-constexpr int16_t KEY_F6 = 192;
-constexpr int16_t KEY_F7 = 193;
-constexpr int16_t KEY_F8 = 194;
-constexpr int16_t KEY_F9 = 195;
-constexpr int16_t KEY_F10 = 196;
-constexpr int16_t KEY_F11 = 261;
-constexpr int16_t KEY_F12 = 262;
-constexpr int16_t KEY_HOME = 199;
-constexpr int16_t KEY_UP = 200;
-constexpr int16_t KEY_PGUP = 201;
-constexpr int16_t KEY_DOWN = 208;
-constexpr int16_t KEY_PGDN = 209;
-constexpr int16_t KEY_ALT_0 = 257;
 
 int16_t toggled(int16_t flag) { return flag == 0 ? 1 : 0; }
 
@@ -44,6 +24,18 @@ int16_t toggled(int16_t flag) { return flag == 0 ? 1 : 0; }
 int16_t next_of_three(int16_t value) {
   const int16_t next = static_cast<int16_t>(value + 1);
   return next > 2 ? 0 : next;
+}
+
+// F10: no samples, the own keying, the detector, then no samples again.
+RxDuringTx next_rx_during_tx(RxDuringTx choice) {
+  switch (choice) {
+    case RxDuringTx::kOff:
+      return RxDuringTx::kOwnKeying;
+    case RxDuringTx::kOwnKeying:
+      return RxDuringTx::kDetector;
+    default:
+      return RxDuringTx::kOff;
+  }
 }
 
 void print_status_rows(Program& p) {
@@ -57,7 +49,7 @@ void print_status_rows(Program& p) {
     print_at(p, l.keys1_row, 43, "F4: +1e6");
   } else {
     static constexpr const char* kModeText[] = {"RX", "TX", "CW"};
-    print_at(p, l.text_row, 3, kModeText[p.tx.tx_mode]);
+    print_at(p, l.text_row, 3, kModeText[static_cast<int>(p.tx.tx_mode)]);
     std::snprintf(p.shell.line_buf, sizeof p.shell.line_buf, "W%.0f", static_cast<double>(s.wpm));
     print_at(p, l.keys1_row, 76, p.shell.line_buf);
     print_at(p, l.keys1_row, 3, "F1: HELL RX");
@@ -68,7 +60,7 @@ void print_status_rows(Program& p) {
     print_at(p, l.keys2_row, 3, s.tone_on == 0 ? "F6: TONE OFF" : "F6: TONE ON ");
     static constexpr const char* kRxDuringTx[] = {"F10: TX-RX_OFF", "F10: TX-PC_INT",
                                                   "F10: TX-RX_ON "};
-    print_at(p, l.keys2_row, 58, kRxDuringTx[p.rx_during_tx]);
+    print_at(p, l.keys2_row, 58, kRxDuringTx[static_cast<int>(p.rx_during_tx)]);
   }
   print_at(p, l.keys2_row, 17, "F7: INV SCRN ");
   static constexpr const char* kDetScale[] = {"F8: NORMAL ", "F8: WEAK   ", "F8: STRONG "};
@@ -110,47 +102,47 @@ void print_stats_row(Program& p) {
                    "%.1f PCT    %lu CWchar.        ", 40);
 }
 
-void request_mode(Program& p, int16_t mode) {
+void request_mode(Program& p, TxMode mode) {
   p.tx.requested_mode = mode;
   p.tx.mode_change_pending = 1;
   p.station.status_dirty = 1;
-  p.shell.key_code = 0;
+  p.shell.key_code = kNoKey;
 }
 
 void handle_normal_keys(Program& p) {
-  int16_t& key = p.shell.key_code;
-  if (key == KEY_F1) request_mode(p, 0);
-  if (key == KEY_F2) request_mode(p, 1);
-  if (key == KEY_F3) request_mode(p, 2);
-  if (key == KEY_F4 && p.tx.tx_mode != 0 && p.tx.cur_symbol == 0) {
+  KeyCode& key = p.shell.key_code;
+  if (key == kKeyF1) request_mode(p, TxMode::kReceive);
+  if (key == kKeyF2) request_mode(p, TxMode::kHell);
+  if (key == kKeyF3) request_mode(p, TxMode::kCw);
+  if (key == kKeyF4 && p.tx.tx_mode != TxMode::kReceive && p.tx.cur_symbol == 0) {
     start_tune(p);
-    key = 0;
+    key = kNoKey;
   }
-  if (key == KEY_F5) {
+  if (key == kKeyF5) {
     p.tx.double_figs = toggled(p.tx.double_figs);
     p.station.status_dirty = 1;
-    key = 0;
+    key = kNoKey;
   }
-  if (key == KEY_F6) {
+  if (key == kKeyF6) {
     p.settings.tone_on = toggled(p.settings.tone_on);
     p.station.status_dirty = 1;
-    key = 0;
+    key = kNoKey;
   }
-  if (key == KEY_F10) {
-    p.rx_during_tx = next_of_three(p.rx_during_tx);
+  if (key == kKeyF10) {
+    p.rx_during_tx = next_rx_during_tx(p.rx_during_tx);
     p.station.status_dirty = 1;
-    key = 0;
+    key = kNoKey;
   }
-  if (key >= KEY_ALT_1 && key <= KEY_ALT_0) ask_message_file(p, key);
-  if (key == KEY_HOME) clear_tx_text(p);
-  if (key == KEY_PGUP) {
+  if (key >= kKeyAlt1 && key <= kKeyAlt0) ask_message_file(p, key);
+  if (key == kKeyHome) clear_tx_text(p);
+  if (key == kKeyPgUp) {
     print_at(p, p.layout.stats_row, 2, p.shell.blank_line);
     p.pc.cli();
     p.stats = TxStats{};
     p.station.stats_shown = 1;
     p.pc.sti();
   }
-  if (key == KEY_PGDN) {
+  if (key == kKeyPgDn) {
     print_at(p, p.layout.stats_row, 2, p.shell.blank_line);
     p.station.stats_shown = 0;
   }
@@ -158,35 +150,35 @@ void handle_normal_keys(Program& p) {
 
 // The skips leave key_code set; nothing later in the pass reacts to these codes.
 void handle_replay_keys(Program& p) {
-  const int16_t key = p.shell.key_code;
-  if (key == KEY_F1) skip_replay(p, 1000);
-  if (key == KEY_F2) skip_replay(p, 10000);
-  if (key == KEY_F3) skip_replay(p, 100000);
-  if (key == KEY_F4) skip_replay(p, 1000000);
+  const KeyCode key = p.shell.key_code;
+  if (key == kKeyF1) skip_replay(p, 1000);
+  if (key == kKeyF2) skip_replay(p, 10000);
+  if (key == kKeyF3) skip_replay(p, 100000);
+  if (key == kKeyF4) skip_replay(p, 1000000);
 }
 
 void start_capture_key(Program& p, const char* name) {
   std::memcpy(p.capture.capture_name, name, sizeof p.capture.capture_name);
   toggle_capture(p);
   p.station.status_dirty = 1;
-  p.shell.key_code = 0;
+  p.shell.key_code = kNoKey;
 }
 
 void handle_common_keys(Program& p) {
-  int16_t& key = p.shell.key_code;
+  KeyCode& key = p.shell.key_code;
   Settings& s = p.settings;
-  if (key == KEY_F7) {
+  if (key == kKeyF7) {
     s.inv_screen = toggled(s.inv_screen);
     load_grey_palette(p);
     p.station.status_dirty = 1;
-    key = 0;
+    key = kNoKey;
   }
-  if (key == KEY_F8) {
+  if (key == kKeyF8) {
     s.det_scale = next_of_three(s.det_scale);
     p.station.status_dirty = 1;
-    key = 0;
+    key = kNoKey;
   }
-  if (key == KEY_F9) {
+  if (key == kKeyF9) {
     // While a width change waits for the raster, F9 does nothing.
     if (p.raster.pending_width_change == 0) {
       if (s.extra_res != 0) {
@@ -197,26 +189,26 @@ void handle_common_keys(Program& p) {
         p.raster.pending_width_change = 1;
       }
       p.station.status_dirty = 1;
-      key = 0;
+      key = kNoKey;
     }
   }
-  if (key == KEY_UP) {
+  if (key == kKeyUp) {
     if (s.wpm < 30.0f) s.wpm += 1.0f;
     p.station.status_dirty = 1;
-    key = 0;
+    key = kNoKey;
   }
-  if (key == KEY_DOWN) {
+  if (key == kKeyDown) {
     if (s.wpm >= 11.0f) s.wpm -= 1.0f;
     p.station.status_dirty = 1;
-    key = 0;
+    key = kNoKey;
   }
-  if (key == KEY_F11) start_capture_key(p, "HELLRX1.HRX");
-  if (key == KEY_F12) start_capture_key(p, "HELLRX2.HRX");
+  if (key == kKeyF11) start_capture_key(p, "HELLRX1.HRX");
+  if (key == kKeyF12) start_capture_key(p, "HELLRX2.HRX");
 }
 
 void carry_out_mode_switch(Program& p) {
   if (p.tx.mode_change_pending != 1) return;
-  if (p.tx.requested_mode == 0) {
+  if (p.tx.requested_mode == TxMode::kReceive) {
     switch_to_receive(p);
   } else {
     switch_to_transmit(p);
@@ -227,7 +219,7 @@ void start_station(Program& p) {
   p.station.station_running = 1;
   derive_tick_timing(p);
   init_raster_geometry(p);
-  p.tx.requested_mode = 0;
+  p.tx.requested_mode = TxMode::kReceive;
   switch_to_receive(p);
   p.station.status_dirty = 1;
   setup_station_screen(p);
@@ -245,7 +237,7 @@ void run_station(Program& p) {
   for (;;) {
     if (p.station.status_dirty) redraw_status(p);
     poll_key(p);
-    if (p.shell.key_code == KEY_ESC) break;
+    if (p.shell.key_code == kKeyEsc) break;
     if (replaying) {
       handle_replay_keys(p);
     } else {
@@ -262,7 +254,7 @@ void run_station(Program& p) {
 
 void leave_station(Program& p) {
   remove_tick_timer(p);
-  set_line_state(p, LINE_RX);
+  set_line_state(p, LineState::kRx);
   close_message_file(p);
   close_capture(p);
   p.station.station_running = 0;

@@ -27,23 +27,23 @@ TEST(WidthKey, SecondF9WhileAChangeWaitsIsIgnored) {
   std::memset(p.shell.blank_line, ' ', 69);
   build_glyph_table(p.glyphs);
   build_morse_table(p.morse);
-  p.settings.detector = 0;
+  p.settings.detector = Detector::kOnOff;
 
   // One column is 28 ticks of 2.04 ms: the upper copy passes x = 629 after about 35.9 s
   // and reaches the next line after about 36.4 s.
   Seen first, waiting, applied;
   const auto look = [&p](Seen& seen) {
-    return [&p, &seen](Pc&) {
+    return [&p, &seen] {
       seen = {p.raster.upper_x, p.raster.pending_width_change, p.settings.extra_res,
               p.timing.column_width};
     };
   };
-  m.host.key_at(SimMachine::seconds(36.0), 0, kF9Scan);
-  m.host.at(SimMachine::seconds(36.05), look(first));
-  m.host.key_at(SimMachine::seconds(36.1), 0, kF9Scan);
-  m.host.at(SimMachine::seconds(36.2), look(waiting));
-  m.host.at(SimMachine::seconds(37.0), look(applied));
-  m.host.key_at(SimMachine::seconds(37.1), 27, 0x01);
+  m.key_at(36.0, 0, kF9Scan);
+  m.at(36.05, look(first));
+  m.key_at(36.1, 0, kF9Scan);
+  m.at(36.2, look(waiting));
+  m.at(37.0, look(applied));
+  m.key_at(37.1, 27, 0x01);
   run_station(p);
 
   EXPECT_GE(first.upper_x, p.raster.width_change_limit);

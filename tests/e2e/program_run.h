@@ -48,7 +48,6 @@ class ProgramRun : public ::testing::Test {
 
   SimMachine m;
   Program& p = m.program;
-  CellChecks checks{m};
 };
 
 }  // namespace torvak::test

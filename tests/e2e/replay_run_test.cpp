@@ -60,11 +60,10 @@ class ReplayRunTest : public test::ProgramRun {
 TEST_F(ReplayRunTest, CountsEveryTwoHundredBytesAndStartsAgain) {
   m.dir.write("R1000.HRX", test_pattern());
   const double t = start_replay(1.5, "r1000.hrx");  // the field upper-cases the name
-  checks.expect_at(t + 0.3, kTextRow, 3, "RP");
-  checks.expect_at(t + 0.3, kKeys1, 3, "F1: +1e3");
+  expect_cells_at(m, t + 0.3, kTextRow, 3, "RP");
+  expect_cells_at(m, t + 0.3, kKeys1, 3, "F1: +1e3");
   watch_count(t, t + 3.6);
   finish(t + 3.6);
-  checks.verify();
   const std::vector<std::string> expected = {"Pixels:  200", "Pixels:  400",  "Pixels:  600",
                                              "Pixels:  800", "Pixels:  1000", "Pixels:  200",
                                              "Pixels:  400", "Pixels:  600"};
@@ -118,38 +117,35 @@ TEST_F(ReplayRunTest, EscapeAtThePromptAndAfterAReplayGivesANormalRun) {
   press(m, 1.5, "2");
   press(m, 1.55, "ENTER");
   press(m, 1.8, "ESC");
-  checks.expect_at(2.0, 14, 4, "1. START HELL");
+  expect_cells_at(m, 2.0, 14, 4, "1. START HELL");
   const double t = start_replay(2.2, "R.HRX");
   press(m, t + 0.5, "ESC");
   start_station(t + 0.8);
-  checks.expect_at(t + 1.2, kTextRow, 3, "RX");
-  checks.expect_at(t + 1.2, kKeys1, 3, "F1: HELL RX");
+  expect_cells_at(m, t + 1.2, kTextRow, 3, "RX");
+  expect_cells_at(m, t + 1.2, kKeys1, 3, "F1: HELL RX");
   finish(t + 1.4);
-  checks.verify();
   EXPECT_EQ(p.replay.replay_file, -1);
 }
 
 TEST_F(ReplayRunTest, MissingFileIsReportedUntilAKey) {
   const double t = start_replay(1.5, "NOPE.HRX");
-  checks.expect_at(t + 0.2, 18, 3, "CANNOT FIND FILE: NOPE.HRX");
-  checks.expect_at(t + 0.2, 20, 3, "PRESS ANY KEY TO CONTINUE");
+  expect_cells_at(m, t + 0.2, 18, 3, "CANNOT FIND FILE: NOPE.HRX");
+  expect_cells_at(m, t + 0.2, 20, 3, "PRESS ANY KEY TO CONTINUE");
   press(m, t + 0.4, "F1");  // an extended key will do
-  checks.expect_at(t + 0.6, 14, 4, "1. START HELL");
+  expect_cells_at(m, t + 0.6, 14, 4, "1. START HELL");
   press(m, t + 0.8, "4");
   press(m, t + 0.85, "ENTER");
   run_program(p);
-  checks.verify();
 }
 
 TEST_F(ReplayRunTest, EmptyNameIsAFileNotFound) {
   const double t = start_replay(1.5, "");
-  checks.expect_at(t + 0.2, 18, 3, "CANNOT FIND FILE:   ");
-  checks.expect_at(t + 0.2, 20, 3, "PRESS ANY KEY TO CONTINUE");
+  expect_cells_at(m, t + 0.2, 18, 3, "CANNOT FIND FILE:   ");
+  expect_cells_at(m, t + 0.2, 20, 3, "PRESS ANY KEY TO CONTINUE");
   press(m, t + 0.4, "SPACE");
   press(m, t + 0.8, "4");
   press(m, t + 0.85, "ENTER");
   run_program(p);
-  checks.verify();
 }
 
 }  // namespace

@@ -74,9 +74,8 @@ TEST_F(StationRunTest, F3SendsTheLetterInMorse) {
   start_station(1.5);
   type_text(m, 2.0, "E");
   press(m, 2.2, "F3");
-  checks.expect_at(2.5, kTextRow, 3, "CW");
+  expect_cells_at(m, 2.5, kTextRow, 3, "CW");
   finish(4.0);
-  checks.verify();
 
   const int64_t standby = first_write(m, 0xF5, seconds(2.2));
   const int64_t on = first_write(m, 0xF6, standby);
@@ -130,13 +129,12 @@ TEST_F(StationRunTest, TextWaitsForTheNextRunAndHoldsSixtyEightCharacters) {
   const std::string typed = seventy + "ABCDE";  // 70 characters
   start_station(1.5);
   const double t = type_text(m, 2.0, typed);
-  checks.expect_at(t + 0.2, kTextRow, 8, typed.substr(0, 68) + "_ ");
+  expect_cells_at(m, t + 0.2, kTextRow, 8, typed.substr(0, 68) + "_ ");
   press(m, t + 0.3, "ESC");
   start_station(t + 0.6);
-  checks.expect_at(t + 1.2, kTextRow, 3, "RX");
-  checks.expect_at(t + 1.2, kTextRow, 8, typed.substr(0, 68) + "_ ");
+  expect_cells_at(m, t + 1.2, kTextRow, 3, "RX");
+  expect_cells_at(m, t + 1.2, kTextRow, 8, typed.substr(0, 68) + "_ ");
   finish(t + 1.5);
-  checks.verify();
   EXPECT_EQ(p.text.tx_len, 68);
 }
 
@@ -144,20 +142,18 @@ TEST_F(StationRunTest, MessageFileLinesAreQueuedRunTogether) {
   m.dir.write("HELLMSG1.TXT", "CQ CQ\r\nDE X\r\n");
   start_station(1.5);
   press(m, 2.0, "ALT+1");
-  checks.expect_at(2.3, kTextRow, 8, "CQ CQDE X_ ");
+  expect_cells_at(m, 2.3, kTextRow, 8, "CQ CQDE X_ ");
   finish(2.5);
-  checks.verify();
 }
 
 TEST_F(StationRunTest, HomeDuringAMessageDropsItsRest) {
   m.dir.write("HELLMSG2.TXT", std::string(100, 'A') + std::string(100, 'B'));
   start_station(1.5);
   press(m, 2.0, "ALT+2");
-  checks.expect_at(2.3, kTextRow, 8, std::string(68, 'A') + "_");
+  expect_cells_at(m, 2.3, kTextRow, 8, std::string(68, 'A') + "_");
   press(m, 2.4, "HOME");
-  checks.expect_at(2.7, kTextRow, 8, "_" + std::string(68, ' '));
+  expect_cells_at(m, 2.7, kTextRow, 8, "_" + std::string(68, ' '));
   finish(3.0);
-  checks.verify();
   EXPECT_EQ(p.text.tx_len, 0);
   EXPECT_EQ(p.message.message_open, 0);
 }
@@ -166,14 +162,13 @@ TEST_F(StationRunTest, OnOffCaptureHoldsOnlyTheTwoEnds) {
   settings({{13, "0"}});
   SimRadio radio;
   m.pc.plug_lpt(&radio);
-  radio.send_hell(seconds(2.2), 1.0, "CQ CQ");
+  radio.send_hell(seconds(2.2), {.level = 1.0}, "CQ CQ");
   start_station(1.5);
   press(m, 2.0, "F11");
-  checks.expect_at(2.1, kKeys2, 76, "S1");
+  expect_cells_at(m, 2.1, kKeys2, 76, "S1");
   press(m, 4.5, "F11");
-  checks.expect_at(4.6, kKeys2, 76, "  ");
+  expect_cells_at(m, 4.6, kKeys2, 76, "  ");
   finish(4.8);
-  checks.verify();
 
   const std::string bytes = m.dir.read("HELLRX1.HRX");
   EXPECT_NEAR(static_cast<double>(bytes.size()), 2.5 * 490.2, 3.0);

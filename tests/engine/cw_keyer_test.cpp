@@ -35,7 +35,7 @@ Runs key_text(const char* text, int64_t ticks) {
   EngineRig rig;
   rig.start();
   rig.set_text(text);
-  const Mark origin = rig.switch_mode(2);
+  const Mark origin = rig.switch_mode(TxMode::kCw);
   rig.run_ticks(ticks);
   return keying_runs(rig.line_per_tick(origin, ticks));
 }
@@ -65,7 +65,7 @@ TEST(CwKeyer, LetterEIsRemovedAfterThePauseThatEndsIt) {
   EngineRig rig;
   rig.start();
   rig.set_text("E");
-  rig.switch_mode(2);
+  rig.switch_mode(TxMode::kCw);
   rig.run_ticks(74);
   EXPECT_STREQ(rig.p.text.tx_text, "E");  // still shown while its pause runs
   EXPECT_EQ(rig.p.stats.cw_chars_sent, 1u);
@@ -85,7 +85,7 @@ TEST(CwKeyer, CharacterTypedWhileIdleWaitsOutTheGapFirst) {
   EngineRig rig;
   rig.start();
   rig.set_text("E");
-  rig.switch_mode(2);
+  rig.switch_mode(TxMode::kCw);
   rig.run_ticks(300);
   rig.set_text("T");
   const Mark origin = rig.mark();
@@ -99,7 +99,7 @@ TEST(CwKeyer, CharacterWithoutCodeIsDroppedUnsent) {
   EngineRig rig;
   rig.start();
   rig.set_text("!");
-  const Mark origin = rig.switch_mode(2);
+  const Mark origin = rig.switch_mode(TxMode::kCw);
   rig.run_ticks(1);
   EXPECT_STREQ(rig.p.text.tx_text, "");
   EXPECT_EQ(rig.p.text.tx_len, 0);
@@ -112,7 +112,7 @@ TEST(CwKeyer, CharacterWithoutCodeIsDroppedUnsent) {
 TEST(CwKeyer, EmptyTextSetsTheRedrawFlagEveryTick) {
   EngineRig rig;
   rig.start();
-  rig.switch_mode(2);
+  rig.switch_mode(TxMode::kCw);
   for (int tick = 0; tick < 3; ++tick) {
     rig.p.text.tx_text_dirty = 0;
     rig.run_ticks(1);
@@ -124,8 +124,8 @@ TEST(CwKeyer, EmptyTextSetsTheRedrawFlagEveryTick) {
 // Clearing the buffer ends the text at its head and leaves the old characters behind the
 // terminator: neither transmitter may bring them back.
 TEST(TxHead, ClearedTextStaysEmpty) {
-  for (const int16_t mode : {int16_t{1}, int16_t{2}}) {
-    SCOPED_TRACE(mode);
+  for (const TxMode mode : {TxMode::kHell, TxMode::kCw}) {
+    SCOPED_TRACE(static_cast<int>(mode));
     EngineRig rig;
     rig.start();
     rig.set_text("TE");
@@ -143,7 +143,7 @@ TEST(CwKeyer, SpeedChangeTakesEffectAtTheNextElement) {
   EngineRig rig;
   rig.start();
   rig.set_text("TT");
-  const Mark origin = rig.switch_mode(2);
+  const Mark origin = rig.switch_mode(TxMode::kCw);
   rig.run_ticks(50);           // inside the first dash
   rig.p.settings.wpm = 32.0f;  // half the dot
   compute_cw_timing(rig.p);
@@ -163,7 +163,7 @@ TEST(CwKeyer, ZeroDotTicksGiveOneTickElements) {
   rig.start();
   ASSERT_EQ(rig.p.timing.cw_dot_ticks, 0);
   rig.set_text("TE");
-  const Mark origin = rig.switch_mode(2);
+  const Mark origin = rig.switch_mode(TxMode::kCw);
   rig.run_ticks(8);
   // T: on 1, pause 1, gap 1; E: on 1, ...
   const Runs runs = keying_runs(rig.line_per_tick(origin, 8));

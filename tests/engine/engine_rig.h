@@ -60,7 +60,7 @@ struct EngineRig {
     p.shell.lpt_status_port = kLpt + 1;
     build_glyph_table(p.glyphs);
     build_morse_table(p.morse);
-    p.settings.detector = 0;  // the data port then carries only the line states
+    p.settings.detector = Detector::kOnOff;  // the data port then carries only the line states
   }
 
   // The station loop's start steps that concern the engine.
@@ -89,10 +89,10 @@ struct EngineRig {
 
   // F1/F2/F3 as the station loop carries them out. Returns the moment the new mode took
   // effect: the next tick is the new mode's first.
-  Mark switch_mode(int16_t mode) {
+  Mark switch_mode(TxMode mode) {
     p.tx.requested_mode = mode;
     p.tx.mode_change_pending = 1;
-    if (mode == 0) {
+    if (mode == TxMode::kReceive) {
       switch_to_receive(p);
     } else {
       switch_to_transmit(p);

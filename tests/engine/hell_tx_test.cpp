@@ -36,7 +36,7 @@ TEST(HellTx, LetterEIdleGlyphGapIdle) {
   EngineRig rig;
   rig.start();
   rig.set_text("E");
-  const Mark origin = rig.switch_mode(1);
+  const Mark origin = rig.switch_mode(TxMode::kHell);
   rig.run_ticks(4 * (7 + 35 + 14 + 7));
 
   const std::string idle(7, '0'), gap(14, '0');
@@ -56,7 +56,7 @@ TEST(HellTx, CharacterLeavesTheTextOnTheTickThatFetchesIt) {
   EngineRig rig;
   rig.start();
   rig.set_text("EA");
-  rig.switch_mode(1);
+  rig.switch_mode(TxMode::kHell);
   rig.run_ticks(27);
   EXPECT_STREQ(rig.p.text.tx_text, "EA");
   rig.p.text.tx_text_dirty = 0;
@@ -74,7 +74,7 @@ TEST(HellTx, EveryResolutionKeysHalfDotsOfHalfASymbol) {
     rig.start(resolution);
     rig.set_text("5");  // digits 0 to 3 all occur
     const int64_t tps = 2 * resolution;
-    const Mark origin = rig.switch_mode(1);
+    const Mark origin = rig.switch_mode(TxMode::kHell);
     rig.run_ticks(tps * (7 + 49));
     const std::string digits =
         std::string(7, '0') + glyph_digits(rig.p, '5') + std::string(14, '0');
@@ -88,7 +88,7 @@ TEST(HellTx, DoubleFiguresSendEachColumnTwice) {
   rig.start();
   rig.set_text("E");
   rig.p.tx.double_figs = 1;
-  const Mark origin = rig.switch_mode(1);
+  const Mark origin = rig.switch_mode(TxMode::kHell);
   rig.run_ticks(4 * (14 + 70 + 28));
 
   const std::string e = glyph_digits(rig.p, 'E');
@@ -103,7 +103,7 @@ TEST(HellTx, DoubleFiguresSendEachColumnTwice) {
 TEST(HellTx, EmptyTextSendsIdleColumnsForever) {
   EngineRig rig;
   rig.start();
-  const Mark origin = rig.switch_mode(1);
+  const Mark origin = rig.switch_mode(TxMode::kHell);
   for (int column = 0; column < 3; ++column) {
     rig.p.text.tx_text_dirty = 0;
     rig.run_ticks(28);
@@ -118,7 +118,7 @@ TEST(HellTx, CharacterWithoutGlyphBecomesOneIdleColumn) {
   EngineRig rig;
   rig.start();
   rig.set_text("~E");
-  const Mark origin = rig.switch_mode(1);
+  const Mark origin = rig.switch_mode(TxMode::kHell);
   rig.run_ticks(4 * (7 + 7 + 49));
   const std::string digits = std::string(14, '0') + glyph_digits(rig.p, 'E') + std::string(14, '0');
   EXPECT_EQ(rig.data_writes(origin), expected_writes(digits, 1, 4));
@@ -129,7 +129,7 @@ TEST(HellTx, SpacesCountAsCharactersButKeyNothing) {
   EngineRig rig;
   rig.start();
   rig.set_text("  ");
-  rig.switch_mode(1);
+  rig.switch_mode(TxMode::kHell);
   rig.run_ticks(4 * (7 + 49 + 49));
   EXPECT_EQ(rig.p.stats.hell_chars_sent, 2u);
   EXPECT_EQ(rig.p.stats.hell_ticks_total, 2u * 196u);
@@ -143,7 +143,7 @@ TEST(HellTx, NarrowGlyphsAreShorter) {
     EngineRig rig;
     rig.start();
     rig.set_text(text);
-    rig.switch_mode(1);
+    rig.switch_mode(TxMode::kHell);
     rig.run_ticks(4 * (7 + symbols + 7));
     EXPECT_EQ(rig.p.stats.hell_ticks_total, static_cast<uint32_t>(4 * symbols));
   }

@@ -11,7 +11,7 @@ namespace {
 
 TEST(LineState, DataBytesAndSpeakerGate) {
   struct Case {
-    int16_t state;
+    LineState state;
     int16_t tone_on;
     uint8_t data;
     int16_t key_down;
@@ -19,12 +19,16 @@ TEST(LineState, DataBytesAndSpeakerGate) {
     bool sounding;
   };
   const Case cases[] = {
-      {LINE_RX, 0, 0xF9, 0, true, false},          {LINE_TX_STANDBY, 0, 0xF5, 0, true, false},
-      {LINE_TX_CARRIER, 0, 0xF6, 1, false, false}, {LINE_RX, 1, 0xF9, 0, true, false},
-      {LINE_TX_STANDBY, 1, 0xF5, 0, true, false},  {LINE_TX_CARRIER, 1, 0xF6, 1, true, true},
+      {LineState::kRx, 0, 0xF9, 0, true, false},
+      {LineState::kTxStandby, 0, 0xF5, 0, true, false},
+      {LineState::kTxCarrier, 0, 0xF6, 1, false, false},
+      {LineState::kRx, 1, 0xF9, 0, true, false},
+      {LineState::kTxStandby, 1, 0xF5, 0, true, false},
+      {LineState::kTxCarrier, 1, 0xF6, 1, true, true},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "state " << c.state << " tone " << c.tone_on);
+    SCOPED_TRACE(testing::Message()
+                 << "state " << static_cast<int>(c.state) << " tone " << c.tone_on);
     EngineRig rig;
     rig.p.settings.tone_on = c.tone_on;
     rig.m.ports.clear();
@@ -45,9 +49,11 @@ TEST(LineState, DataBytesAndSpeakerGate) {
 
 TEST(LineState, OtherValuesChangeNothing) {
   EngineRig rig;
-  set_line_state(rig.p, LINE_TX_CARRIER);
+  set_line_state(rig.p, LineState::kTxCarrier);
   rig.m.ports.clear();
-  for (int16_t state : {int16_t{-1}, int16_t{3}, int16_t{255}}) set_line_state(rig.p, state);
+  for (int16_t state : {int16_t{-1}, int16_t{3}, int16_t{255}}) {
+    set_line_state(rig.p, static_cast<LineState>(state));
+  }
   EXPECT_TRUE(rig.m.ports.writes().empty());
   EXPECT_EQ(rig.p.tx.key_down, 1);
 }
@@ -57,9 +63,9 @@ TEST(SwitchToTransmit, StandbyAtOnceThenTheHellTransmitterAfterTheWait) {
   rig.start();
   rig.m.ports.clear();
   const Mark origin = rig.mark();
-  const Mark started = rig.switch_mode(1);
+  const Mark started = rig.switch_mode(TxMode::kHell);
   EXPECT_EQ(started.tick - origin.tick, 49);  // 100 ms at 2.04 ms
-  EXPECT_EQ(rig.p.tx.tx_mode, 1);
+  EXPECT_EQ(rig.p.tx.tx_mode, TxMode::kHell);
 
   const std::vector<TickWrite> first = rig.data_writes(origin);
   ASSERT_EQ(first.size(), 1u);
@@ -96,7 +102,7 @@ TEST(SwitchToTransmit, WaitAndToneDivisorFollowTheSettings) {
     rig.p.settings.tone_freq = c.tone_freq;
     rig.start(c.resolution);
     const Mark origin = rig.mark();
-    EXPECT_EQ(rig.switch_mode(2).tick - origin.tick, c.wait);
+    EXPECT_EQ(rig.switch_mode(TxMode::kCw).tick - origin.tick, c.wait);
     const std::vector<PortWrite> tone = rig.m.ports.to_port(0x42);
     ASSERT_EQ(tone.size(), 2u);
     EXPECT_EQ(tone[0].value, c.divisor & 0xFF);
@@ -113,7 +119,7 @@ TEST(SwitchToTransmit, ResetsTheTransmitStateButNotTheText) {
   rig.p.tx.column_digits_left = 3;
   rig.p.tx.cw_element_ticks = 9;
   rig.p.stats.hell_chars_sent = 5;
-  rig.switch_mode(1);
+  rig.switch_mode(TxMode::kHell);
   EXPECT_EQ(rig.p.tx.glyph_pos, 0);
   EXPECT_EQ(rig.p.tx.symbol_tick, 4);
   EXPECT_EQ(rig.p.tx.column_digits_left, 14);
@@ -132,10 +138,10 @@ TEST(SwitchToTransmit, FromHellInTheMiddleOfAGlyphToAnIdleKeyer) {
     EngineRig rig;
     rig.start();
     rig.set_text("E");
-    rig.switch_mode(1);
+    rig.switch_mode(TxMode::kHell);
     rig.run_ticks(4 * 7 + into_glyph);
     ASSERT_EQ(rig.p.tx.cur_symbol, 'E');
-    const Mark started = rig.switch_mode(2);
+    const Mark started = rig.switch_mode(TxMode::kCw);
     // The line as the CW keyer finds it on its first tick.
     left_keyed += rig.m.pc.lpt_data() == lpt_carrier_byte;
     rig.run_ticks(200);
@@ -152,7 +158,7 @@ TEST(Tune, LengthByResolution) {
     SCOPED_TRACE(resolution);
     EngineRig rig;
     rig.start(resolution);
-    rig.switch_mode(1);
+    rig.switch_mode(TxMode::kHell);
     start_tune(rig.p);
     EXPECT_EQ(rig.p.tx.tune_ticks, ticks);
   }
@@ -183,7 +189,7 @@ TEST(Tune, WaitAndTuneAtTheTickLimitsOfTheSettings) {
     rig.start(c.resolution);
     EXPECT_EQ(rig.m.pc.counter0_divisor(), c.divisor);
     const Mark origin = rig.mark();
-    EXPECT_EQ(rig.switch_mode(1).tick - origin.tick, c.wait);
+    EXPECT_EQ(rig.switch_mode(TxMode::kHell).tick - origin.tick, c.wait);
     const Mark tuned = rig.mark();
     start_tune(rig.p);
     EXPECT_EQ(rig.p.tx.tune_ticks, c.tune);
@@ -197,7 +203,7 @@ TEST(Tune, CarrierUntilTheCountdownEndsThenTheTransmitterGoesOn) {
   EngineRig rig;
   rig.start();
   rig.set_text("E");
-  rig.switch_mode(1);
+  rig.switch_mode(TxMode::kHell);
   rig.run_ticks(3);  // inside the idle column: the tune is allowed
   const int16_t glyph_pos = rig.p.tx.glyph_pos;
   const int16_t symbol_tick = rig.p.tx.symbol_tick;
@@ -218,7 +224,7 @@ TEST(Tune, InTheCwGapHoldsTheKeyerWhereItWas) {
   EngineRig rig;
   rig.start();
   rig.set_text("E");
-  rig.switch_mode(2);
+  rig.switch_mode(TxMode::kCw);
   rig.run_ticks(80);  // "E" is sent; 72 ticks of its gap remain to be counted
   const Mark origin = rig.mark();
   start_tune(rig.p);
@@ -237,7 +243,7 @@ TEST(Tune, OnlyBetweenCharactersOfATransmitMode) {
   start_tune(rig.p);  // receive
   EXPECT_EQ(rig.p.tx.tune_ticks, 0);
   rig.set_text("E");
-  rig.switch_mode(1);
+  rig.switch_mode(TxMode::kHell);
   rig.run_ticks(29);  // the glyph of "E" is being sent
   ASSERT_EQ(rig.p.tx.cur_symbol, 'E');
   start_tune(rig.p);
@@ -249,13 +255,13 @@ TEST(Tune, OnlyBetweenCharactersOfATransmitMode) {
 TEST(Tune, SwitchToTransmitEndsTheCarrierButNotTheCountdown) {
   EngineRig rig;
   rig.start();
-  rig.switch_mode(1);
+  rig.switch_mode(TxMode::kHell);
   rig.run_ticks(3);
   start_tune(rig.p);
   rig.run_ticks(10);
   rig.set_text("T");
   const Mark origin = rig.mark();
-  rig.switch_mode(2);
+  rig.switch_mode(TxMode::kCw);
   rig.run_ticks(500);
   const std::vector<TickWrite> expected = {
       {0, lpt_standby_byte}, {481, lpt_standby_byte}, {482, lpt_carrier_byte}};
@@ -265,13 +271,13 @@ TEST(Tune, SwitchToTransmitEndsTheCarrierButNotTheCountdown) {
 TEST(Tune, ReceiveEndsItAtOnce) {
   EngineRig rig;
   rig.start();
-  rig.switch_mode(2);
+  rig.switch_mode(TxMode::kCw);
   start_tune(rig.p);
   rig.run_ticks(10);
   const Mark origin = rig.mark();
-  rig.switch_mode(0);
+  rig.switch_mode(TxMode::kReceive);
   EXPECT_EQ(rig.p.tx.tune_ticks, 0);
-  EXPECT_EQ(rig.p.tx.tx_mode, 0);
+  EXPECT_EQ(rig.p.tx.tx_mode, TxMode::kReceive);
   rig.run_ticks(2);
   const std::vector<TickWrite> w = rig.data_writes(origin);
   ASSERT_EQ(w.size(), 1u);
@@ -292,7 +298,7 @@ TEST(SideTone, KeysWithTheCarrier) {
   rig.p.settings.tone_on = 1;
   rig.start();
   rig.set_text("E");
-  const Mark origin = rig.switch_mode(2);
+  const Mark origin = rig.switch_mode(TxMode::kCw);
   rig.m.ports.clear();
   rig.run_ticks(40);
   // Dot from tick 1 to 37: the gate opens with the carrier and closes with the standby.
@@ -322,7 +328,7 @@ TEST(SideTone, ToggledDuringACarrierTakesEffectAtTheNextChange) {
     rig.p.settings.tone_on = c.tone_before;
     rig.start();
     rig.set_text("TT");
-    const Mark origin = rig.switch_mode(2);
+    const Mark origin = rig.switch_mode(TxMode::kCw);
     rig.run_ticks(20);
     rig.p.settings.tone_on = static_cast<int16_t>(1 - c.tone_before);
     rig.run_ticks(330);

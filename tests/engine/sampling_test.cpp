@@ -67,7 +67,7 @@ TEST(PulseWidth, SampleIsThePulseLengthInCounts) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pulse);
     SamplingRig rig;
-    rig.p.settings.detector = 1;
+    rig.p.settings.detector = Detector::kConverter;
     rig.detector.pulse_counts = c.pulse;
     rig.start();
     rig.run_ticks(5);
@@ -82,7 +82,7 @@ TEST(PulseWidth, SampleIsThePulseLengthInCounts) {
 
 TEST(PulseWidth, D7PulsesLowAndTheLineBitsStay) {
   SamplingRig rig;
-  rig.p.settings.detector = 1;
+  rig.p.settings.detector = Detector::kConverter;
   rig.detector.pulse_counts = 50;
   rig.start();
   rig.run_ticks(1);
@@ -95,7 +95,7 @@ TEST(PulseWidth, D7PulsesLowAndTheLineBitsStay) {
 
 TEST(PulseWidth, CounterBelowTheWindowEndsTheLoopAfterOnePass) {
   SamplingRig rig;
-  rig.p.settings.detector = 1;
+  rig.p.settings.detector = Detector::kConverter;
   rig.detector.pulse_counts = 1000;
   rig.start();
   rig.run_ticks(1);
@@ -120,7 +120,7 @@ TEST(PulseWidth, StuckConverterOnALateTickEndsAtTheReload) {
   for (const int deadline : {0, 1}) {
     SCOPED_TRACE(deadline);
     SamplingRig rig;
-    rig.p.settings.detector = 1;
+    rig.p.settings.detector = Detector::kConverter;
     rig.detector.pulse_counts = int64_t{1} << 40;  // bit 5 stays high
     rig.start();
     rig.run_ticks(1);
@@ -143,8 +143,8 @@ TEST(RxDuringTx, NoSamplesWhileTransmittingWhenOff) {
   SamplingRig rig;
   rig.start();
   rig.set_text("E");
-  rig.p.rx_during_tx = 0;
-  rig.switch_mode(1);
+  rig.p.rx_during_tx = RxDuringTx::kOff;
+  rig.switch_mode(TxMode::kHell);
   const int16_t at_start = rig.p.ring.ring_write;
   rig.run_ticks(300);
   EXPECT_EQ(rig.p.ring.ring_write, at_start);
@@ -154,8 +154,8 @@ TEST(RxDuringTx, OwnKeyingAsSamples) {
   SamplingRig rig;
   rig.start();
   rig.set_text("E");
-  rig.p.rx_during_tx = 1;
-  const Mark origin = rig.switch_mode(1);
+  rig.p.rx_during_tx = RxDuringTx::kOwnKeying;
+  const Mark origin = rig.switch_mode(TxMode::kHell);
   const int16_t from = rig.p.ring.ring_write;
   rig.run_ticks(200);
   const std::vector<int16_t> samples = rig.samples_since(from);
@@ -171,12 +171,12 @@ TEST(RxDuringTx, OwnKeyingAsSamples) {
 
 TEST(RxDuringTx, DetectorAsInReceiveWithD7OverTheLineState) {
   SamplingRig rig;
-  rig.p.settings.detector = 1;
+  rig.p.settings.detector = Detector::kConverter;
   rig.detector.pulse_counts = 150;
   rig.start();
   rig.set_text("E");
-  rig.p.rx_during_tx = 2;
-  const Mark origin = rig.switch_mode(1);
+  rig.p.rx_during_tx = RxDuringTx::kDetector;
+  const Mark origin = rig.switch_mode(TxMode::kHell);
   const int16_t from = rig.p.ring.ring_write;
   rig.run_ticks(40);
   // Tick 33 starts the first dot of "E" (its digit "3" after the idle column and a "0").

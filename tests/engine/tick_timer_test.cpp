@@ -144,7 +144,7 @@ TEST(TickTimer, ReplayOnlyCountsTheWait) {
   rig.start();
   rig.p.replay.replay_mode = 1;
   rig.p.timer.wait_ticks = 5;
-  rig.p.tx.tx_mode = 1;  // would key if the transmitter ran
+  rig.p.tx.tx_mode = TxMode::kHell;  // would key if the transmitter ran
   rig.m.ports.clear();
   rig.run_ticks(8);
   EXPECT_EQ(rig.p.timer.wait_ticks, 0);

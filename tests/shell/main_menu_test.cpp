@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "host/sim/screen_dump.h"
 #include "shell_script.h"
 #include "sim_machine.h"
 
@@ -203,98 +206,37 @@ TEST(MainMenuTest, ItemTwoOpensTheReplayMenu) {
   run(m);
 }
 
-const std::vector<std::pair<std::size_t, std::string>> kHelpPage1 = {
-    {2, "SHORT EXPLANATION (1/3):"},
-    {3, "========================="},
-    {5, "This is a Feldhell transmit/receive DOS program and uses the original"},
-    {6, "Feldhell font. The detector is a simple A/D converter, so that the"},
-    {7, "received signals are displayed in grey scales, depending on the signal"},
-    {8, "strength of the received signal."},
-    {9, "The A/D converter is connected to the LPT1 printerport."},
-    {10, "However, it is also possible to use a ZENTO on/off detector by setting"},
-    {11, "Detector = 0 in the TORVAK.INI file. Only black white is displayed then."},
-    {12, "Various settings are possible by editing the TORVAK.INI file."},
-    {13, "The TORVAK.INI should be saved in the same directory as this program."},
-    {14, "Before starting the program, change the workdirectory to the one that"},
-    {15, "contains the files TORVAK.INI file and TORVAK.EXE. Type TORVAK to start."},
-    {16, "The LPT1 output is connected to the A/D converter and via a switching"},
-    {17, "transistor connected to the key input of the CW transmitter."},
-    {18, "D7 (pin 9) is used to control the A/D converter."},
-    {19, "Pin numbers (D7 - D0): 98765432:"},
-    {20, "        RX             X1111001"},
-    {21, "        TX standby     X1110101"},
-    {22, "        TX carrier     X1110110"},
-    {23, "PRESS ANY KEY TO CONTINUE"},
-};
-
-const std::vector<std::pair<std::size_t, std::string>> kHelpPage2 = {
-    {2, "SHORT EXPLANATION (2/3):"},
-    {3, "========================="},
-    {5, "If the program does not work correctly, delete the file TORVAK.INI and"},
-    {6, "start the program. When you exit the program, TORVAK.INI is saved with"},
-    {7, "default values. Then edit the TORVAK.INI file for your preferred settings."},
-    {8, "Keys: HOME to clear the buffer. CURSOR UP/DOWN to change the CW speed."},
-    {9, "PAGE UP / PAGE DOWN for statistics, F11, F12 for storing received data."},
-    {10, "Statistics show the TX-on / TX off ratio for the typed characters but"},
-    {11, "waiting time (no input character) is excluded from the calculation."},
-    {12, "Finish the program by pressing ESC."},
-    {13, "Explanation of function key F10:"},
-    {14, "Select HELL detection during transmit: Internal PC data or the detector"},
-    {15, "used during reception or stop detection of HELL signals during transmit."},
-    {16, "If the A/D converter is connected to a separate receiver, you can receive"},
-    {17, "your own transmitted HELL signal to check your transmission."},
-    {23, "PRESS ANY KEY TO CONTINUE"},
-};
-
-const std::vector<std::pair<std::size_t, std::string>> kHelpPage3 = {
-    {2, "SHORT EXPLANATION (3/3):"},
-    {3, "========================="},
-    {5, "Pre Programmed messages:"},
-    {6, "Keys ALT+0....9 are pre programmed messages."},
-    {7, "These messages are made by using an ascii text editor and are in the same"},
-    {8, "directory as the program."},
-    {9, "Names: HELLMSG0.TXT, HELLMSG1.TXT, ......, HELLMSG9.TXT."},
-    {11, "Replay: Use F11 and F12 keys, see for details the replay menue."},
-    {13, "At the end of the program, various settings are stored in the TORVAK.INI"},
-    {14, "file. If this file does not exist, standard settings are used."},
-    {15, "The program runs only under DOS and it uses the time interrupt."},
-    {23, "PRESS ANY KEY TO CONTINUE"},
-};
-
-std::vector<std::string> help_screen(
-    const std::vector<std::pair<std::size_t, std::string>>& lines) {
-  std::vector<std::string> rows(25, std::string(80, ' '));
-  rows[0] = kTL + std::string(78, kH) + kTR;
-  for (std::size_t r = 1; r < 23; ++r) rows[r] = kV + std::string(78, ' ') + kV;
-  rows[23] = kBL + std::string(78, kH) + kBR;
-  for (const auto& [row, text] : lines) rows[row - 1].replace(2, text.size(), text);
-  return rows;
+// A help page as the headless run's expected screen dump holds it: the one copy of the
+// pages' texts in the tests.
+std::string help_page(int page) {
+  const std::string path =
+      std::string(TORVAK_HEADLESS_EXPECTED) + "/help" + std::to_string(page) + ".txt";
+  std::ifstream in(path, std::ios::binary);
+  EXPECT_TRUE(in) << path;
+  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 TEST(HelpPagesTest, ThreePagesEachLeftByAnyKey) {
   SimMachine m;
-  std::vector<std::vector<std::string>> seen;
-  std::vector<bool> cursor;
-  const auto look = [&] {
-    seen.push_back(screen(m));
-    cursor.push_back(m.pc.cursor_visible());
+  const auto page = [&](int n) {
+    return [&m, n] {
+      EXPECT_EQ(screen_text(m.pc), help_page(n)) << "page " << n;
+      EXPECT_FALSE(m.pc.cursor_visible()) << "page " << n;
+    };
   };
   press(m, 1.3, {"3", "ENTER"});
-  at(m, 1.5, look);
+  at(m, 1.5, page(1));
   press(m, 1.6, {"x"});
-  at(m, 1.8, look);
+  at(m, 1.8, page(2));
   press(m, 1.9, {"F1"});
-  at(m, 2.1, look);
+  at(m, 2.1, page(3));
   press(m, 2.2, {"1"});  // leaves page 3 and must not reach the menu's field
-  at(m, 2.4, look);
+  at(m, 2.4, [&] {
+    EXPECT_TRUE(shows_menu(m));
+    EXPECT_TRUE(m.pc.cursor_visible());
+  });
   press(m, 2.5, {"4", "ENTER"});
   run(m);
-  ASSERT_EQ(seen.size(), 4u);
-  EXPECT_EQ(seen[0], help_screen(kHelpPage1));
-  EXPECT_EQ(seen[1], help_screen(kHelpPage2));
-  EXPECT_EQ(seen[2], help_screen(kHelpPage3));
-  EXPECT_EQ(seen[3], menu_screen());
-  EXPECT_EQ(cursor, (std::vector<bool>{false, false, false, true}));
 }
 
 TEST(HelpPagesTest, ExtendedAndEscapeKeysTurnThePagesToo) {

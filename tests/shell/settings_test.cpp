@@ -17,6 +17,13 @@ namespace {
 
 using test::SimMachine;
 
+// A whole-number setting as the file holds it: a 16-bit word, or a choice stored as one.
+using WholeSetting = int (*)(const Settings&);
+template <auto kField>
+int word(const Settings& s) {
+  return static_cast<int>(s.*kField);
+}
+
 // The file a first run leaves, as it is on disk.
 const std::string kDefaultFile =
     "Videomode    (0-3):  0 \r\n"
@@ -105,7 +112,7 @@ TEST(SettingsFileTest, WrittenFileReadsBackUnchanged) {
   s.tone_freq = 1000;
   s.screen_green = 63;
   s.text_red = 1;
-  s.detector = 0;
+  s.detector = Detector::kOnOff;
   s.ad_offset = 150;
   s.tone_on = 1;
   s.inv_screen = 1;
@@ -120,37 +127,43 @@ TEST(SettingsFileTest, ValueLinesAreReadByTheirRules) {
   struct Case {
     const char* what;
     std::map<int, std::string> lines;
-    int16_t Settings::*field;
+    WholeSetting field;
     int16_t expected;
   };
   const Case cases[] = {
-      {"no trailing space, LF", {{4, "Row Space    (0-9):  5\n"}}, &Settings::row_space, 5},
-      {"no trailing space, CR LF", {{4, "Row Space    (0-9):  5\r\n"}}, &Settings::row_space, 5},
+      {"no trailing space, LF", {{4, "Row Space    (0-9):  5\n"}}, word<&Settings::row_space>, 5},
+      {"no trailing space, CR LF",
+       {{4, "Row Space    (0-9):  5\r\n"}},
+       word<&Settings::row_space>,
+       5},
       {"one space after the colon",
        {{6, "Tone_freq     (Hz): 900 \r\n"}},
-       &Settings::tone_freq,
+       word<&Settings::tone_freq>,
        900},
       {"directly after the colon loses a digit",
        {{14, "AD_offset(100-150):800 \r\n"}},
-       &Settings::ad_offset,
+       word<&Settings::ad_offset>,
        0},
       {"directly after the colon, one digit",
        {{13, "Detector     (0-1):1\r\n"}},
-       &Settings::detector,
+       word<&Settings::detector>,
        0},
-      {"a line too short for a value field", {{13, "Detector\r\n"}}, &Settings::detector, 0},
-      {"the label is not read", {{7, "anything at all  :  17 \r\n"}}, &Settings::screen_green, 17},
-      {"a tab and a sign", {{8, "Screen blue (0-63):\t-3 \r\n"}}, &Settings::screen_blue, -3},
-      {"low 16 bits", {{9, "Screen red  (0-63):  70000 \r\n"}}, &Settings::screen_red, 4464},
+      {"a line too short for a value field", {{13, "Detector\r\n"}}, word<&Settings::detector>, 0},
+      {"the label is not read",
+       {{7, "anything at all  :  17 \r\n"}},
+       word<&Settings::screen_green>,
+       17},
+      {"a tab and a sign", {{8, "Screen blue (0-63):\t-3 \r\n"}}, word<&Settings::screen_blue>, -3},
+      {"low 16 bits", {{9, "Screen red  (0-63):  70000 \r\n"}}, word<&Settings::screen_red>, 4464},
       {"digits up to the first other character",
        {{10, "Text green  (0-63):  12abc \r\n"}},
-       &Settings::text_green,
+       word<&Settings::text_green>,
        12},
-      {"no digits", {{11, "Text blue   (0-63):  x5 \r\n"}}, &Settings::text_blue, 0},
+      {"no digits", {{11, "Text blue   (0-63):  x5 \r\n"}}, word<&Settings::text_blue>, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(load(settings_file(18, c.lines)).*c.field, c.expected);
+    EXPECT_EQ(c.field(load(settings_file(18, c.lines))), c.expected);
   }
 }
 
@@ -255,36 +268,36 @@ TEST(SettingsLimitsTest, UnusableWholeNumbersGoToTheNearestUsableOne) {
   struct Case {
     int line;
     const char* label;
-    int16_t Settings::*field;
+    WholeSetting field;
     int value;
     int expected;
   };
   const Case cases[] = {
-      {1, "Videomode    (0-3):", &Settings::videomode, 7, 3},
-      {1, "Videomode    (0-3):", &Settings::videomode, -1, 0},
-      {3, "Resolution   (1-4):", &Settings::resolution, 0, 1},
-      {3, "Resolution   (1-4):", &Settings::resolution, 9, 4},
-      {4, "Row Space    (0-9):", &Settings::row_space, -5, 0},
-      {4, "Row Space    (0-9):", &Settings::row_space, 20, 20},
-      {6, "Tone_freq     (Hz):", &Settings::tone_freq, 0, 19},
-      {6, "Tone_freq     (Hz):", &Settings::tone_freq, 18, 19},
-      {6, "Tone_freq     (Hz):", &Settings::tone_freq, 19, 19},
-      {6, "Tone_freq     (Hz):", &Settings::tone_freq, 20000, 20000},
-      {7, "Screen green(0-63):", &Settings::screen_green, 99, 99},
-      {13, "Detector     (0-1):", &Settings::detector, 2, 1},
-      {13, "Detector     (0-1):", &Settings::detector, -2, 0},
-      {14, "AD_offset(100-150):", &Settings::ad_offset, 300, 300},
-      {15, "F6 Tone_on   (0-1):", &Settings::tone_on, 5, 5},
-      {16, "F7 Inv screen(0-1):", &Settings::inv_screen, 3, 1},
-      {17, "F8 Det Scale (0-2):", &Settings::det_scale, 5, 2},
-      {17, "F8 Det Scale (0-2):", &Settings::det_scale, -1, 0},
-      {18, "F9 Extra res (0-1):", &Settings::extra_res, 7, 7},
+      {1, "Videomode    (0-3):", word<&Settings::videomode>, 7, 3},
+      {1, "Videomode    (0-3):", word<&Settings::videomode>, -1, 0},
+      {3, "Resolution   (1-4):", word<&Settings::resolution>, 0, 1},
+      {3, "Resolution   (1-4):", word<&Settings::resolution>, 9, 4},
+      {4, "Row Space    (0-9):", word<&Settings::row_space>, -5, 0},
+      {4, "Row Space    (0-9):", word<&Settings::row_space>, 20, 20},
+      {6, "Tone_freq     (Hz):", word<&Settings::tone_freq>, 0, 19},
+      {6, "Tone_freq     (Hz):", word<&Settings::tone_freq>, 18, 19},
+      {6, "Tone_freq     (Hz):", word<&Settings::tone_freq>, 19, 19},
+      {6, "Tone_freq     (Hz):", word<&Settings::tone_freq>, 20000, 20000},
+      {7, "Screen green(0-63):", word<&Settings::screen_green>, 99, 99},
+      {13, "Detector     (0-1):", word<&Settings::detector>, 2, 1},
+      {13, "Detector     (0-1):", word<&Settings::detector>, -2, 0},
+      {14, "AD_offset(100-150):", word<&Settings::ad_offset>, 300, 300},
+      {15, "F6 Tone_on   (0-1):", word<&Settings::tone_on>, 5, 5},
+      {16, "F7 Inv screen(0-1):", word<&Settings::inv_screen>, 3, 1},
+      {17, "F8 Det Scale (0-2):", word<&Settings::det_scale>, 5, 2},
+      {17, "F8 Det Scale (0-2):", word<&Settings::det_scale>, -1, 0},
+      {18, "F9 Extra res (0-1):", word<&Settings::extra_res>, 7, 7},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.label) + " " + std::to_string(c.value));
     const std::string line = std::string(c.label) + "  " + std::to_string(c.value) + " \r\n";
     const Settings s = load(settings_file(18, {{c.line, line}}));
-    EXPECT_EQ(s.*c.field, c.expected);
+    EXPECT_EQ(c.field(s), c.expected);
     // Written back as limited.
     const std::string written = std::string(c.label) + "  " + std::to_string(c.expected) + " \r\n";
     EXPECT_NE(saved(s).find(written), std::string::npos);

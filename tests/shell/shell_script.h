@@ -1,33 +1,14 @@
-// Keys and checks at times of virtual time, for the shell's screens.
+// Keys and checks at times of virtual time, for the shell's screens, and their expected rows.
 #pragma once
 
-#include <gtest/gtest.h>
-
-#include <functional>
 #include <initializer_list>
 #include <string>
-#include <string_view>
+#include <utility>
 
-#include "host/sim/key_names.h"
+#include "key_input.h"
 #include "sim_machine.h"
 
 namespace torvak::test {
-
-// Presses the named keys one every `gap` seconds from `t`; returns the time after the last.
-inline double press(SimMachine& m, double t, std::initializer_list<std::string_view> names,
-                    double gap = 0.05) {
-  for (std::string_view name : names) {
-    const auto key = key_by_name(name);
-    if (!key) ADD_FAILURE() << "no key named " << name;
-    if (key) m.host.key_at(SimMachine::seconds(t), key->character, key->scan_code);
-    t += gap;
-  }
-  return t;
-}
-
-inline void at(SimMachine& m, double t, std::function<void()> action) {
-  m.host.at(SimMachine::seconds(t), [action = std::move(action)](Pc&) { action(); });
-}
 
 // Code page 437 box pieces, for expected rows.
 inline constexpr char kTL = '\xC9', kTR = '\xBB', kBL = '\xC8', kBR = '\xBC', kH = '\xCD',

@@ -50,13 +50,11 @@ class StationLoopTest : public ::testing::Test {
   }
 
   void expect_at(double t, int row, int col, const std::string& text) {
-    checks_.expect_at(t, row, col, text);
+    test::expect_cells_at(m, t, row, col, text);
   }
-  void check_seen() { checks_.verify(); }
 
   test::SimMachine m;
   Program& p = m.program;
-  test::CellChecks checks_{m};
 };
 
 TEST_F(StationLoopTest, StatusRowsFollowEveryKey) {
@@ -109,7 +107,6 @@ TEST_F(StationLoopTest, StatusRowsFollowEveryKey) {
     expect_at(t + 0.3, s.row, s.col, s.text);
   }
   run_until(t + 0.5);
-  check_seen();
   EXPECT_EQ(p.settings.extra_res, 1);
   EXPECT_EQ(p.settings.det_scale, 0);
   EXPECT_TRUE(m.dir.exists("HELLRX1.HRX"));
@@ -128,7 +125,6 @@ TEST_F(StationLoopTest, SpeedKeysStopAtTheirLimits) {
   press(m, t + 0.2, "DOWN");
   expect_at(t + 0.5, kKeys1, 76, "W10");
   run_until(t + 0.7);
-  check_seen();
   EXPECT_EQ(p.settings.wpm, 10.0f);
 }
 
@@ -158,18 +154,16 @@ TEST_F(StationLoopTest, StatisticsShowOnlyPastOneHundredTicks) {
   press(m, 1.7, "PGUP");  // zeroes the counters again
   expect_at(1.9, kStatsRow, 1, std::string(79, ' '));
   run_until(2.0);
-  check_seen();
   EXPECT_EQ(p.stats.cw_ticks_total, 0u);
   EXPECT_EQ(p.station.stats_shown, 1);
 }
 
 TEST_F(StationLoopTest, SendingCountsTowardsTheStatistics) {
-  m.host.key_at(test::SimMachine::seconds(0.3), 'E', 0x12);
+  m.key_at(0.3, 'E', 0x12);
   press(m, 0.4, "F2");
   press(m, 0.45, "PGUP");
   expect_at(2.0, kStatsRow, 2, "30.6 PCT / 1 Hellchar.");
   run_until(2.1);
-  check_seen();
   EXPECT_EQ(p.stats.hell_ticks_total, 196u);
   EXPECT_EQ(p.stats.hell_ticks_keyed, 60u);
 }
@@ -206,14 +200,13 @@ TEST_F(StationLoopTest, ReplayIgnoresTheSendingKeys) {
   expect_at(t + 0.2, kKeys2, 43, "F9: WIDE FIGS");
   expect_at(t + 0.2, kKeys2, 76, "S1");
   run_until(t + 0.3);
-  check_seen();
   EXPECT_EQ(p.tx.double_figs, 0);
   EXPECT_EQ(p.settings.tone_on, 0);
-  EXPECT_EQ(p.rx_during_tx, 0);
+  EXPECT_EQ(p.rx_during_tx, RxDuringTx::kOff);
   EXPECT_EQ(p.station.stats_shown, 0);
   EXPECT_EQ(p.message.message_name[0], '\0');
   EXPECT_STREQ(p.text.tx_text, "AB");
-  EXPECT_EQ(p.tx.tx_mode, 0);
+  EXPECT_EQ(p.tx.tx_mode, TxMode::kReceive);
   EXPECT_EQ(p.settings.inv_screen, 1);
   EXPECT_EQ(p.settings.wpm, 17.0f);
   // F2 skipped 10,000 bytes of a 5,000-byte file: it started again from its first byte.
@@ -273,8 +266,7 @@ TEST_F(StationLoopTest, EveryRunStartsInReceive) {
   const double t = now_s();
   expect_at(t + 0.3, kTextRow, 3, "RX");
   run_until(t + 0.4);
-  check_seen();
-  EXPECT_EQ(p.tx.tx_mode, 0);
+  EXPECT_EQ(p.tx.tx_mode, TxMode::kReceive);
 }
 
 // A Backspace handled in the pass that follows the keyer's removal of the head: the row
@@ -295,7 +287,6 @@ TEST_F(StationLoopTest, TextRowShowsNothingStaleWhenTheHeadGoesWithABackspace) {
   expect_at(0.45, kTextRow, 8, "EE_ ");
   expect_at(0.7, kTextRow, 8, "_   ");
   run_until(0.8);
-  check_seen();
   EXPECT_EQ(p.text.tx_len, 0);
 }
 
@@ -340,7 +331,6 @@ TEST_F(StationLoopTest, F9WaitsForAPendingWidthChange) {
   press(m, 37.0, "F9");  // on the next line the change has been made: F9 works again
   expect_at(37.2, kKeys2, 43, "F9: NARR FIGS");
   run_until(37.3);
-  check_seen();
   EXPECT_GE(x_first, p.raster.width_change_limit);
   EXPECT_GE(x_second, p.raster.width_change_limit);
   EXPECT_EQ(pending_after_first, 1);

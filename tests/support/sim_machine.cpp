@@ -1,5 +1,6 @@
 #include "sim_machine.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -47,6 +48,29 @@ PcConfig config_for(const TempDir& dir, uint16_t lpt_base) {
 
 SimMachine::SimMachine(uint16_t lpt_base) : pc(host, config_for(dir, lpt_base)) {
   pc.set_port_observer(&ports);
+}
+
+SimMachine::~SimMachine() {
+  for (const Timed& timed : timed_) {
+    if (!timed.ran)
+      ADD_FAILURE() << "the " << timed.what << " at " << timed.t << " s was not reached";
+  }
+}
+
+void SimMachine::at(double t, std::function<void()> action) {
+  schedule("check", t, std::move(action));
+}
+
+void SimMachine::key_at(double t, uint8_t character, uint8_t scan_code) {
+  schedule("key", t, [this, character, scan_code] { pc.push_key(character, scan_code); });
+}
+
+void SimMachine::schedule(const char* what, double t, std::function<void()> action) {
+  Timed& timed = timed_.emplace_back(Timed{what, t});
+  host.at(seconds(t), [&timed, action = std::move(action)](Pc&) {
+    timed.ran = true;
+    action();
+  });
 }
 
 std::string SimMachine::row_text(int row) const {

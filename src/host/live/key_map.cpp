@@ -2,25 +2,27 @@
 
 #include <SDL2/SDL_keycode.h>
 
+#include "program/key_codes.h"
+
 namespace torvak {
 
 namespace {
 
 constexpr KeyStroke extended(uint8_t scan_code) { return KeyStroke{0, scan_code}; }
 
-// F1..F10: plain 3Bh.., Shift 54h.., Ctrl 5Eh.., Alt 68h..; F11/F12 from 85h on.
+// F1..F10 and F11/F12 each have a run of codes for plain, Shift, Ctrl and Alt.
 std::optional<KeyStroke> function_key(int index, uint16_t mod) {
   if (index >= 10) {
     const int f = index - 10;  // F11 = 0, F12 = 1
-    if (mod & KMOD_ALT) return extended(static_cast<uint8_t>(0x8B + f));
-    if (mod & KMOD_CTRL) return extended(static_cast<uint8_t>(0x89 + f));
-    if (mod & KMOD_SHIFT) return extended(static_cast<uint8_t>(0x87 + f));
-    return extended(static_cast<uint8_t>(0x85 + f));
+    if (mod & KMOD_ALT) return extended(static_cast<uint8_t>(bios_scan::kAltF11 + f));
+    if (mod & KMOD_CTRL) return extended(static_cast<uint8_t>(bios_scan::kCtrlF11 + f));
+    if (mod & KMOD_SHIFT) return extended(static_cast<uint8_t>(bios_scan::kShiftF11 + f));
+    return extended(static_cast<uint8_t>(bios_scan::kF11 + f));
   }
-  if (mod & KMOD_ALT) return extended(static_cast<uint8_t>(0x68 + index));
-  if (mod & KMOD_CTRL) return extended(static_cast<uint8_t>(0x5E + index));
-  if (mod & KMOD_SHIFT) return extended(static_cast<uint8_t>(0x54 + index));
-  return extended(static_cast<uint8_t>(0x3B + index));
+  if (mod & KMOD_ALT) return extended(static_cast<uint8_t>(bios_scan::kAltF1 + index));
+  if (mod & KMOD_CTRL) return extended(static_cast<uint8_t>(bios_scan::kCtrlF1 + index));
+  if (mod & KMOD_SHIFT) return extended(static_cast<uint8_t>(bios_scan::kShiftF1 + index));
+  return extended(static_cast<uint8_t>(bios_scan::kF1 + index));
 }
 
 struct NavKey {
@@ -39,9 +41,11 @@ std::optional<KeyStroke> nav_key(NavKey key, uint16_t mod) {
   return extended(key.plain);
 }
 
-constexpr NavKey kHome{0x47, 0x77}, kUp{0x48, 0}, kPgUp{0x49, 0x84}, kLeft{0x4B, 0x73},
-    kRight{0x4D, 0x74}, kEnd{0x4F, 0x75}, kDown{0x50, 0}, kPgDn{0x51, 0x76}, kIns{0x52, 0},
-    kDel{0x53, 0};
+constexpr NavKey kHome{bios_scan::kHome, bios_scan::kCtrlHome}, kUp{bios_scan::kUp, 0},
+    kPgUp{bios_scan::kPgUp, bios_scan::kCtrlPgUp}, kLeft{bios_scan::kLeft, bios_scan::kCtrlLeft},
+    kRight{bios_scan::kRight, bios_scan::kCtrlRight}, kEnd{bios_scan::kEnd, bios_scan::kCtrlEnd},
+    kDown{bios_scan::kDown, 0}, kPgDn{bios_scan::kPgDn, bios_scan::kCtrlPgDn},
+    kIns{bios_scan::kIns, 0}, kDel{bios_scan::kDel, 0};
 
 std::optional<NavKey> nav_of(SDL_Scancode scancode, uint16_t mod) {
   switch (scancode) {
@@ -112,17 +116,18 @@ std::optional<KeyStroke> bios_key(SDL_Scancode scancode, SDL_Keycode keycode, ui
     case SDL_SCANCODE_RETURN:
     case SDL_SCANCODE_KP_ENTER:
       if (alt) return std::nullopt;
-      return KeyStroke{static_cast<uint8_t>(ctrl ? 0x0A : 0x0D), 0x1C};
+      return KeyStroke{ctrl ? bios_char::kCtrlEnter : bios_char::kEnter, bios_scan::kEnter};
     case SDL_SCANCODE_ESCAPE:
       if (alt) return std::nullopt;
-      return KeyStroke{0x1B, 0x01};
+      return KeyStroke{bios_char::kEsc, bios_scan::kEsc};
     case SDL_SCANCODE_BACKSPACE:
-      if (alt) return extended(0x0E);
-      return KeyStroke{static_cast<uint8_t>(ctrl ? 0x7F : 0x08), 0x0E};
+      if (alt) return extended(bios_scan::kBackspace);
+      return KeyStroke{ctrl ? bios_char::kCtrlBackspace : bios_char::kBackspace,
+                       bios_scan::kBackspace};
     case SDL_SCANCODE_TAB:
       if (alt || ctrl) return std::nullopt;
-      if (mod & KMOD_SHIFT) return extended(0x0F);
-      return KeyStroke{0x09, 0x0F};
+      if (mod & KMOD_SHIFT) return extended(bios_scan::kTab);
+      return KeyStroke{bios_char::kTab, bios_scan::kTab};
     default:
       break;
   }

@@ -86,23 +86,20 @@ int64_t LiveHost::service(Pc& pc) {
   // while interrupts are off, which is where the tick handler itself runs.
   const int64_t now = clock_.now();
   if (now >= next_frame_ + kFrameOverdue) {
+    const int64_t next_tick = pc.next_tick_deadline();
     const bool room =
-        next_tick_ - now > frame_cost_ + kFrameRoom || (after_tick_ != 0 && now >= after_tick_);
+        next_tick - now > frame_cost_ + kFrameRoom || (after_tick_ != 0 && now >= after_tick_);
     if (room && pc.interrupts_enabled()) {
       after_tick_ = 0;
       take_frame(pc, now);
     } else {
-      after_tick_ = std::max(next_tick_, now) + kAfterTick;
+      // With counter 0 stopped there is no tick to keep clear of.
+      const bool stopped = next_tick == std::numeric_limits<int64_t>::max();
+      after_tick_ = (stopped ? now : std::max(next_tick, now)) + kAfterTick;
       return after_tick_;
     }
   }
   return next_frame_ + kFrameOverdue;
-}
-
-void LiveHost::tick_taken(void* host, int64_t late_cycles) {
-  auto* self = static_cast<LiveHost*>(host);
-  if (self->pc_ == nullptr) return;
-  self->next_tick_ = self->pc_->now() - late_cycles + self->pc_->counter0_divisor();
 }
 
 void LiveHost::post_key(KeyStroke key) {

@@ -8,7 +8,6 @@
 #include <array>
 #include <condition_variable>
 #include <cstdint>
-#include <limits>
 #include <mutex>
 
 #include "host/live/frame_exchange.h"
@@ -30,14 +29,11 @@ class LiveHost final : public Host {
   int64_t advance(int64_t cycles) override;
   void idle_until(int64_t deadline) override;
   int64_t service(Pc& pc) override;
+  bool real_clock() const override { return true; }
 
   // The PC whose host this is, so that a key arriving during a sleep is delivered at
   // once rather than at the next service time.
   void attach(Pc& pc) { pc_ = &pc; }
-
-  // For Pc::set_tick_lateness_hook (context: the LiveHost): tells the host when the
-  // next tick falls due, so that a screen copy can avoid delaying it.
-  static void tick_taken(void* host, int64_t late_cycles);
 
   // A key for the keyboard; dropped when the queue is full (as a full BIOS buffer
   // drops it).
@@ -64,7 +60,6 @@ class LiveHost final : public Host {
   int64_t next_frame_ = 0;
   int64_t frame_cost_ = kTimerInputHz / 1000;  // how long a copy takes, from 1 ms
   int64_t frame_interval_ = kFramePeriodCycles;
-  int64_t next_tick_ = std::numeric_limits<int64_t>::max();  // unknown: no ticks seen
   int64_t after_tick_ = 0;  // when an overdue frame is taken at the latest (0: none)
 
   std::mutex mutex_;

@@ -21,7 +21,6 @@
 #include "host/live/program_thread.h"
 #include "host/live/realtime.h"
 #include "host/live/speaker_audio.h"
-#include "host/sim/sim_radio.h"
 
 namespace torvak {
 
@@ -149,16 +148,14 @@ int LiveRun::run(const Program& program) {
   if (!audio) std::fprintf(stderr, "torvak: no sound device (%s): no side tone\n", error.c_str());
 
   // The printer port: one input device that drives the status register (the real port
-  // or the simulated receiver); keying outputs follow the data latch.
-  SimRadio radio;
+  // or the simulated band); keying outputs follow the data latch.
   LptHub lpt;
-  lpt.set_input(parport_ ? static_cast<LptDevice*>(parport_.get()) : &radio);
+  lpt.set_input(parport_ ? static_cast<LptDevice*>(parport_.get()) : options_.receiver);
   PcConfig config;
   config.workdir = std::filesystem::current_path();
   config.lpt_base = options_.lpt_base;
   Pc pc(host, config);
   host.attach(pc);
-  pc.set_tick_lateness_hook(&LiveHost::tick_taken, &host);
   pc.plug_lpt(&lpt);
   pc.set_speaker_sink(audio.get());
   if (port_log_) pc.set_port_observer(port_log_.get());

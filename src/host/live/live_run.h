@@ -29,8 +29,11 @@ class ProgramThread;
 
 struct LiveRunOptions {
   uint16_t lpt_base = 0x378;  // the printer port address the BIOS reports
-  std::string parport;        // ppdev device; empty: the simulated receiver
+  std::string parport;        // ppdev device; empty: `receiver` drives the port
   std::string port_log;       // empty: no port log
+  // What drives the status register without a real port (the simulated band); nullptr:
+  // nothing (it reads 7Fh, as an empty port does). Outlives the run.
+  LptDevice* receiver = nullptr;
 };
 
 class LiveRun {

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "program/key_codes.h"
+
 namespace torvak {
 
 namespace {
@@ -37,11 +39,11 @@ constexpr std::array<uint8_t, 128> kPrintableScan = [] {
       scan[static_cast<uint8_t>(shifted[i])] = static_cast<uint8_t>(first + i);
     }
   };
-  row("1234567890-=", "!@#$%^&*()_+", 0x02);
-  row("qwertyuiop[]", "QWERTYUIOP{}", 0x10);
-  row("asdfghjkl;'`", "ASDFGHJKL:\"~", 0x1E);
-  row("\\zxcvbnm,./", "|ZXCVBNM<>?", 0x2B);
-  scan[' '] = 0x39;
+  row("1234567890-=", "!@#$%^&*()_+", bios_scan::kDigitRow);
+  row("qwertyuiop[]", "QWERTYUIOP{}", bios_scan::kUpperRow);
+  row("asdfghjkl;'`", "ASDFGHJKL:\"~", bios_scan::kMiddleRow);
+  row("\\zxcvbnm,./", "|ZXCVBNM<>?", bios_scan::kLowerRow);
+  scan[' '] = bios_scan::kSpace;
   return scan;
 }();
 
@@ -54,13 +56,25 @@ struct NamedKey {
 };
 
 constexpr NamedKey kNamedKeys[] = {
-    {"ESC", {0x1B, 0x01}},        {"ENTER", {0x0D, 0x1C}},  {"BACKSPACE", {0x08, 0x0E}},
-    {"TAB", {0x09, 0x0F}},        {"SHIFT+TAB", {0, 0x0F}}, {"SPACE", {0x20, 0x39}},
-    {"HOME", {0, 0x47}},          {"END", {0, 0x4F}},       {"UP", {0, 0x48}},
-    {"DOWN", {0, 0x50}},          {"LEFT", {0, 0x4B}},      {"RIGHT", {0, 0x4D}},
-    {"PGUP", {0, 0x49}},          {"PGDN", {0, 0x51}},      {"INS", {0, 0x52}},
-    {"DEL", {0, 0x53}},           {"F11", {0, 0x85}},       {"F12", {0, 0x86}},
-    {"ALT+BACKSPACE", {0, 0x0E}},
+    {"ESC", {bios_char::kEsc, bios_scan::kEsc}},
+    {"ENTER", {bios_char::kEnter, bios_scan::kEnter}},
+    {"BACKSPACE", {bios_char::kBackspace, bios_scan::kBackspace}},
+    {"TAB", {bios_char::kTab, bios_scan::kTab}},
+    {"SHIFT+TAB", {0, bios_scan::kTab}},
+    {"SPACE", {bios_char::kSpace, bios_scan::kSpace}},
+    {"HOME", {0, bios_scan::kHome}},
+    {"END", {0, bios_scan::kEnd}},
+    {"UP", {0, bios_scan::kUp}},
+    {"DOWN", {0, bios_scan::kDown}},
+    {"LEFT", {0, bios_scan::kLeft}},
+    {"RIGHT", {0, bios_scan::kRight}},
+    {"PGUP", {0, bios_scan::kPgUp}},
+    {"PGDN", {0, bios_scan::kPgDn}},
+    {"INS", {0, bios_scan::kIns}},
+    {"DEL", {0, bios_scan::kDel}},
+    {"F11", {0, bios_scan::kF11}},
+    {"F12", {0, bios_scan::kF11 + 1}},
+    {"ALT+BACKSPACE", {0, bios_scan::kBackspace}},
 };
 
 std::string upper(std::string_view text) {
@@ -147,7 +161,7 @@ std::optional<KeyStroke> key_by_name(std::string_view name) {
       n = n * 10 + (key[i] - '0');
     }
     if (key[1] == '0' || n < 1 || n > 10) return std::nullopt;  // F11, F12 are named above
-    return KeyStroke{0, static_cast<uint8_t>(0x3B + n - 1)};
+    return KeyStroke{0, static_cast<uint8_t>(bios_scan::kF1 + n - 1)};
   }
   if (key.size() == 5 && key.compare(0, 4, "ALT+") == 0) return alt_key(key[4]);
   // One character given in UTF-8 that code page 437 has (e.g. "é").
@@ -161,8 +175,8 @@ std::optional<KeyStroke> key_by_name(std::string_view name) {
 
 std::optional<KeyStroke> alt_key(char c) {
   if (c >= 'A' && c <= 'Z') return KeyStroke{0, letter_scan(c)};
-  if (c == '0') return KeyStroke{0, 0x81};
-  if (c >= '1' && c <= '9') return KeyStroke{0, static_cast<uint8_t>(0x78 + (c - '1'))};
+  if (c == '0') return KeyStroke{0, bios_scan::kAlt0};
+  if (c >= '1' && c <= '9') return KeyStroke{0, static_cast<uint8_t>(bios_scan::kAlt1 + (c - '1'))};
   return std::nullopt;
 }
 

@@ -11,5 +11,9 @@ namespace torvak {
 // failure returns false and says why in `error`.
 bool write_png(const std::string& path, int width, int height, const std::vector<uint32_t>& rgb,
                std::string& error);
+// Writes `width` x `height` pixel values (rows `stride` bytes apart) as an 8-bit PNG with
+// the palette `colours` (0xRRGGBB for each value).
+bool write_indexed_png(const std::string& path, int width, int height, const uint8_t* pixels,
+                       int stride, const uint32_t (&colours)[256], std::string& error);
 
 }  // namespace torvak

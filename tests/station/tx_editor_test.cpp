@@ -1,6 +1,6 @@
 // The transmit text editor and the message files, driven pass by pass as the station
 // loop drives them.
-#include "station/tx_text.h"
+#include "station/tx_editor.h"
 
 #include <gtest/gtest.h>
 
@@ -54,7 +54,7 @@ TEST_F(TxTextTest, StoresKeysWithUpperCasingAndUmlauts) {
       {142, 132},    {150, 129}, {154, 129}, {152, 148}, {153, 148}, {144, 144},  // Alt+Q
       {143, 143},                                                                 // Shift+Tab
       {180, -1},     {187, -1},  {199, -1},  {200, -1},  {248, -1},  {257, -1},  {262, -1},
-      {KEY_ESC, -1}, {31, -1},   {13, -1},   {10, -1},   {9, -1},    {255, -1},
+      {kKeyEsc, -1}, {31, -1},   {13, -1},   {10, -1},   {9, -1},    {255, -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);
@@ -75,7 +75,7 @@ TEST_F(TxTextTest, HoldsSixtyEightCharactersAndBackspaceRemovesTheLast) {
   type(std::string(60, 'A') + "BCDEFGHIJK");  // 70 characters
   EXPECT_EQ(p.text.tx_len, 68);
   EXPECT_EQ(text(), std::string(60, 'A') + "BCDEFGHI");
-  pass(KEY_BACKSPACE);
+  pass(kKeyBackspace);
   EXPECT_EQ(text(), std::string(60, 'A') + "BCDEFGH");
   pass(211);  // Del
   EXPECT_EQ(text(), std::string(60, 'A') + "BCDEFG");
@@ -83,7 +83,7 @@ TEST_F(TxTextTest, HoldsSixtyEightCharactersAndBackspaceRemovesTheLast) {
 
   p.text.tx_text[0] = '\0';
   p.text.tx_len = 0;
-  pass(KEY_BACKSPACE);
+  pass(kKeyBackspace);
   EXPECT_EQ(p.text.tx_len, 0);
   EXPECT_EQ(p.shell.key_code, 0);
 }
@@ -92,7 +92,7 @@ TEST_F(TxTextTest, ShowsTheTextWithACursorOnTheTextRow) {
   type("CQ%d");
   EXPECT_EQ(m.row_text(19).substr(7, 6), "CQ%D_ ");
   EXPECT_EQ(p.text.tx_text_dirty, 0);
-  pass(KEY_BACKSPACE);
+  pass(kKeyBackspace);
   EXPECT_EQ(m.row_text(19).substr(7, 6), "CQ%_  ");
 }
 
@@ -157,7 +157,7 @@ TEST_F(TxTextTest, FullBufferPausesTheFeedAndLetsKeysThrough) {
   m.dir.write("HELLMSG5.TXT", "XYZ");
   type(std::string(68, 'A'));
   ask_message_file(p, 252);
-  pass(KEY_BACKSPACE);  // full: the feed waits and the key works
+  pass(kKeyBackspace);  // full: the feed waits and the key works
   EXPECT_EQ(p.text.tx_len, 67);
   EXPECT_EQ(p.message.message_open, 0);
   pass();  // room again: the file opens and gives its first character

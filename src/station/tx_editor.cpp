@@ -1,4 +1,4 @@
-#include "station/tx_text.h"
+#include "station/tx_editor.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -6,28 +6,25 @@
 
 #include "program/program.h"
 #include "program/text_screen.h"
+#include "program/tx_text.h"
 
 namespace torvak {
 
 namespace {
 
-constexpr int16_t kTxCapacity = 68;  // one less than the array: the terminator needs a slot
-constexpr int16_t KEY_DEL = 211;
-constexpr int16_t KEY_ALT_9 = 256;
-
 // Alt+A/U/O and the upper-case umlauts as typed become the lower-case umlauts, which the
 // Morse table knows.
-int16_t umlaut(int16_t code) {
+KeyCode umlaut(KeyCode code) {
   switch (code) {
-    case 158:
-    case 142:
-      return 132;  // ä
-    case 150:
-    case 154:
-      return 129;  // ü
-    case 152:
-    case 153:
-      return 148;  // ö
+    case kKeyAltA:
+    case bios_char::kCapitalAUmlaut:
+      return bios_char::kSmallAUmlaut;
+    case kKeyAltU:
+    case bios_char::kCapitalUUmlaut:
+      return bios_char::kSmallUUmlaut;
+    case kKeyAltO:
+    case bios_char::kCapitalOUmlaut:
+      return bios_char::kSmallOUmlaut;
     default:
       return code;
   }
@@ -35,12 +32,12 @@ int16_t umlaut(int16_t code) {
 
 }  // namespace
 
-void ask_message_file(Program& p, int16_t key) {
+void ask_message_file(Program& p, KeyCode key) {
   std::memcpy(p.message.message_name, "HELLMSG0.TXT", sizeof "HELLMSG0.TXT");
-  if (key >= KEY_ALT_1 && key <= KEY_ALT_9) {
-    p.message.message_name[7] = static_cast<char>(key - 199);
+  if (key >= kKeyAlt1 && key <= kKeyAlt9) {
+    p.message.message_name[7] = static_cast<char>('1' + (key - kKeyAlt1));
   }
-  p.shell.key_code = 0;
+  p.shell.key_code = kNoKey;
 }
 
 void close_message_file(Program& p) {
@@ -52,20 +49,15 @@ void close_message_file(Program& p) {
 }
 
 void clear_tx_text(Program& p) {
-  p.pc.cli();
-  p.text.tx_text[0] = '\0';
-  p.text.tx_len = 0;
-  p.tx.cw_head_held = 0;
-  p.pc.sti();
+  empty_tx_text(p);
   print_at(p, p.layout.text_row, 8, p.shell.blank_line);
-  p.text.tx_text_dirty = 1;
   p.station.status_dirty = 1;
-  p.shell.key_code = 0;
+  p.shell.key_code = kNoKey;
   close_message_file(p);
 }
 
 void read_message_char(Program& p) {
-  p.shell.key_code = 0;
+  p.shell.key_code = kNoKey;
   MessageFeed& m = p.message;
   if (!m.message_open) {
     m.message_file = p.pc.file_open(m.message_name, "rt");
@@ -88,30 +80,16 @@ void edit_tx_text(Program& p) {
   TxText& t = p.text;
   if (p.message.message_name[0] != '\0' && t.tx_len < kTxCapacity) read_message_char(p);
 
-  int16_t& key = p.shell.key_code;
+  KeyCode& key = p.shell.key_code;
   if (key >= 'a' && key <= 'z') key = static_cast<int16_t>(key - 32);
   key = umlaut(key);
 
-  if (key == KEY_BACKSPACE || key == KEY_DEL) {
-    if (t.tx_len > 0) {
-      p.pc.cli();
-      --t.tx_len;
-      t.tx_text[t.tx_len] = '\0';
-      if (t.tx_len == 0) p.tx.cw_head_held = 0;
-      p.pc.sti();
-      t.tx_text_dirty = 1;
-    }
-    key = 0;
+  if (key == kKeyBackspace || key == kKeyDel) {
+    remove_tx_tail(p);
+    key = kNoKey;
   }
 
-  if (key >= 32 && key <= 179 && t.tx_len < kTxCapacity) {
-    p.pc.cli();
-    t.tx_text[t.tx_len] = static_cast<char>(key & 0xFF);
-    ++t.tx_len;
-    t.tx_text[t.tx_len] = '\0';
-    p.pc.sti();
-    t.tx_text_dirty = 1;
-  }
+  if (key >= 32 && key <= 179) append_tx_char(p, static_cast<char>(key & 0xFF));
 
   if (t.tx_text_dirty) {
     t.tx_text_dirty = 0;

@@ -1,7 +1,10 @@
-// The transmit text, its editor, and the message files HELLMSG0.TXT..HELLMSG9.TXT.
+// The transmit-text editor (typed keys, Backspace, HOME, the text row) and the message
+// files HELLMSG0.TXT..HELLMSG9.TXT that feed it; the text itself is program/tx_text.h.
 #pragma once
 
 #include <cstdint>
+
+#include "program/key_codes.h"
 
 namespace torvak {
 
@@ -9,8 +12,8 @@ struct Program;
 
 void edit_tx_text(Program& p);
 void read_message_char(Program& p);
-// Alt+0..Alt+9 (KeyCode 248..257).
-void ask_message_file(Program& p, int16_t key);
+// Alt+0..Alt+9.
+void ask_message_file(Program& p, KeyCode key);
 // HOME: empty the text and stop a message file.
 void clear_tx_text(Program& p);
 void close_message_file(Program& p);
