@@ -53,6 +53,25 @@ class StderrMuted {
   int saved_;
 };
 
+// While the transmitter is switched to send, the tick's timing is what the other station
+// sees: a program's thread at real-time priority then waits out the last stretch before
+// each deadline awake, which costs that stretch's CPU for each tick of the transmission
+// (about a tenth of a core) and nothing while receiving. On normal scheduling it does
+// not: a thread that spins is taken off the CPU all the more by a busy computer.
+class AwakeWhileSending final : public LatchOutput {
+ public:
+  static constexpr int64_t kAwakeCycles = kTimerInputHz / 5000;  // 200 us
+  AwakeWhileSending(LiveHost& host, const std::atomic<bool>& realtime)
+      : host_(host), realtime_(realtime) {}
+  void lines_changed(int64_t /*cycles*/, LatchLines lines) override {
+    host_.set_awake_before_deadline(lines.transmit && realtime_ ? kAwakeCycles : 0);
+  }
+
+ private:
+  LiveHost& host_;
+  const std::atomic<bool>& realtime_;
+};
+
 // The signal handlers for the length of the run.
 struct SignalsCaught {
   explicit SignalsCaught(const LineToReceive& line) {
@@ -151,6 +170,9 @@ int LiveRun::run(const Program& program) {
   // or the simulated band); keying outputs follow the data latch.
   LptHub lpt;
   lpt.set_input(parport_ ? static_cast<LptDevice*>(parport_.get()) : options_.receiver);
+  std::atomic<bool> realtime{false};
+  AwakeWhileSending awake_while_sending(host, realtime);
+  lpt.add_output(&awake_while_sending);
   PcConfig config;
   config.workdir = std::filesystem::current_path();
   config.lpt_base = options_.lpt_base;
@@ -162,9 +184,10 @@ int LiveRun::run(const Program& program) {
 
   SteadyGraceClock grace_clock;
   ProgramThread::Parts parts;
-  parts.body = [this, &program, &pc] {
+  parts.body = [this, &program, &pc, &realtime] {
     const SignalStack signal_stack;
-    say_realtime(tune_for_ticks());  // SCHED_FIFO when the user may have it
+    realtime = tune_for_ticks();  // SCHED_FIFO when the user may have it
+    say_realtime(realtime);
     program(pc);
   };
   parts.ask_to_stop = [&pc, &host] {
