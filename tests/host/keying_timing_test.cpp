@@ -76,22 +76,24 @@ TEST(KeyingTiming, EachEdgeAgainstTheDeadlineOfTheTickThatKeyedIt) {
 }
 
 TEST(KeyingTiming, TicksTheHostCouldNotCatchUpWithAreCountedAsDropped) {
-  // One handler 20 ticks late: the PC runs 8 of the missed ticks and drops the rest.
+  // One handler 20 ticks late: 21 ticks are due at once; the PC runs the oldest 8 back to
+  // back (300..307) and drops the other 13, up to the one due next.
   const auto late = [](int64_t tick) -> int64_t { return tick == 300 ? 20 * kTick + 100 : 10; };
-  std::vector<PortWrite> w = transmission(400, late);
-  // The PC's catch-up: drop the end-of-interrupt writes of ticks 301..312 (their handlers
-  // never ran), keep 313..320 back to back.
-  std::vector<PortWrite> caught_up;
-  int64_t tick = -1;
+  const std::vector<PortWrite> w = transmission(400, late);
+  std::vector<PortWrite> taken;
+  int64_t tick = 0;
   for (const PortWrite& write : w) {
     if (write.port == 0x20) ++tick;
-    if (tick >= 301 && tick <= 312) continue;
-    caught_up.push_back(write);
+    if (tick >= 308 && tick <= 320) continue;  // dropped: their handlers never ran
+    taken.push_back(write);
   }
-  const std::optional<KeyingTiming> t = measure_keying(caught_up);
+  const std::optional<KeyingTiming> t = measure_keying(taken);
   ASSERT_TRUE(t);
-  EXPECT_EQ(t->ticks_dropped, 12u);
+  EXPECT_EQ(t->ticks_dropped, 13u);
   EXPECT_EQ(t->median_cycles, 11);
+  // The ticks after the burst are placed as before it: the last edge is 11 cycles late.
+  EXPECT_EQ(t->a_tick_late, 4u);  // the burst's edges: ticks 301, 303, 305, 307
+  EXPECT_NEAR(t->rate_error_ppm, 0, 0.01);
 }
 
 TEST(KeyingTiming, ARateOffTheScheduleShowsInPartsPerMillion) {

@@ -25,10 +25,36 @@ struct Edge {
 struct Schedule {
   int64_t load_cycles = 0;
   int64_t divisor = 0;
-  int64_t tick = 0;  // the tick whose handler runs: the first is due a divisor after the load
+  int64_t tick = 0;        // the tick whose handler runs: the first is due a divisor after the load
+  int64_t burst_left = 0;  // ticks still to come in a burst that the PC cuts short
+  int64_t resume_tick = 0;  // the tick after that burst (0: none)
   size_t dropped = 0;
   std::vector<Edge> edges;
 };
+
+// The tick whose handler wrote an end of interrupt at `cycles`, as the emulated PC takes
+// them: when it finds ticks due, it runs up to kCatchUpTicks of them back to back, the
+// oldest first, and drops the rest up to the one due next.
+void next_tick(Schedule& s, int64_t cycles) {
+  if (s.burst_left > 0) {
+    ++s.tick;
+    --s.burst_left;
+    return;
+  }
+  if (s.resume_tick != 0) {
+    s.dropped += static_cast<size_t>(s.resume_tick - s.tick - 1);
+    s.tick = s.resume_tick;
+    s.resume_tick = 0;
+  } else {
+    ++s.tick;
+  }
+  // This handler starts a burst: were more ticks due than the PC runs, the burst is cut.
+  const int64_t due = (cycles - s.load_cycles) / s.divisor;
+  if (due - s.tick >= kCatchUpTicks) {
+    s.burst_left = kCatchUpTicks - 1;
+    s.resume_tick = due + 1;
+  }
+}
 
 // Every counter-0 load, each with the carrier edges that its ticks keyed.
 std::vector<Schedule> schedules_of(const std::vector<PortWrite>& writes, uint16_t lpt_base) {
@@ -44,18 +70,10 @@ std::vector<Schedule> schedules_of(const std::vector<PortWrite>& writes, uint16_
       bytes_to_load = 1;
     } else if (w.port == kCounter0 && bytes_to_load == 1) {
       const uint32_t divisor = low | static_cast<uint32_t>(w.value) << 8;
-      schedules.push_back(Schedule{w.cycles, divisor == 0 ? 65536 : divisor, 0, 0, {}});
+      schedules.push_back(Schedule{w.cycles, divisor == 0 ? 65536 : divisor, 0, 0, 0, 0, {}});
       bytes_to_load = 0;
     } else if (w.port == kPicCommand && w.value == kEndOfInterrupt && !schedules.empty()) {
-      Schedule& s = schedules.back();
-      ++s.tick;
-      // A handler that starts more than the catch-up late is not the next tick: those
-      // between were dropped.
-      const int64_t behind = (w.cycles - s.load_cycles) / s.divisor - s.tick - kCatchUpTicks;
-      if (behind > 0) {
-        s.tick += behind;
-        s.dropped += static_cast<size_t>(behind);
-      }
+      next_tick(schedules.back(), w.cycles);
     } else if (w.port == lpt_base) {
       // Keying is the carrier going on or off while the transmitter stays switched to
       // send; going to receive or to transmit is the foreground's doing, not a tick's.
