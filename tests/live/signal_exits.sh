@@ -13,6 +13,9 @@ source "$here/live_session.sh"
 work=$(mktemp -d)
 trap 'stop_display; rm -rf "$work"' EXIT
 ulimit -c 0
+# SDL's software renderer: the display library's OpenGL on the CPU (Mesa) has data races
+# of its own that ThreadSanitizer reports, and nothing here is about drawing.
+export SDL_RENDER_DRIVER=software
 
 # run_case SIGNAL: one live run, sent SIGNAL; prints a failure, if any, to its fail.txt.
 run_case() {
@@ -55,7 +58,9 @@ run_case() {
 signals=(${ONLY:-HUP QUIT INT TERM SEGV BUS ILL FPE ABRT})
 pids=()
 for signal in "${signals[@]}"; do
-  (run_case "$signal") &
+  # The shell's own notes of children killed by signals go to a file: failures are in
+  # each case's fail.txt.
+  (run_case "$signal") 2>> "$work/shell.txt" &
   pids+=($!)
 done
 failed=0
