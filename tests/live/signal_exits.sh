@@ -16,6 +16,9 @@ ulimit -c 0
 # SDL's software renderer: the display library's OpenGL on the CPU (Mesa) has data races
 # of its own that ThreadSanitizer reports, and nothing here is about drawing.
 export SDL_RENDER_DRIVER=software
+# Leaks at exit are the offscreen run's to find: the X11 client libraries that SDL loads
+# are unloaded again by then, so what they leave cannot be told apart by name.
+export ASAN_OPTIONS="${ASAN_OPTIONS:-}${ASAN_OPTIONS:+:}detect_leaks=0"
 
 # run_case SIGNAL: one live run, sent SIGNAL; prints a failure, if any, to its fail.txt.
 run_case() {
