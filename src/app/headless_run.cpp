@@ -9,12 +9,15 @@
 #include <optional>
 
 #include "app/options.h"
+#include "host/audio/sim_audio.h"
 #include "host/common/exit_signals.h"
+#include "host/common/lpt_hub.h"
+#include "host/rig/keying_outputs.h"
 #include "host/sim/port_record.h"
 #include "host/sim/script.h"
 #include "host/sim/script_run.h"
-#include "host/sim/sim_host.h"
 #include "host/sim/sim_band.h"
+#include "host/sim/sim_host.h"
 #include "platform/pc.h"
 #include "program/program.h"
 #include "shell/main_menu.h"
@@ -53,6 +56,13 @@ int run_headless(const HostOptions& options) {
     return 1;
   }
 
+  std::string audio_error;
+  const std::unique_ptr<SimAudio> audio = SimAudio::open(options.audio, audio_error);
+  if (!audio) {
+    std::fprintf(stderr, "torvak: %s\n", audio_error.c_str());
+    return 1;
+  }
+
   std::FILE* log = nullptr;
   if (!options.port_log.empty()) {
     log = std::fopen(options.port_log.c_str(), "w");
@@ -64,13 +74,27 @@ int run_headless(const HostOptions& options) {
     std::setvbuf(log, nullptr, _IOFBF, 1 << 20);
   }
 
+  // The keying outputs before the run: one that cannot be had ends it.
+  std::string keying_error;
+  const std::unique_ptr<KeyingOutputs> keying =
+      KeyingOutputs::open(options.keying, FollowPace::kLockStep, keying_error);
+  if (!keying) {
+    std::fprintf(stderr, "torvak: %s\n", keying_error.c_str());
+    if (log != nullptr) std::fclose(log);
+    return 1;
+  }
+
   SimHost host;
   PcConfig config;
   config.workdir = ".";  // the station's files live in the current directory
   config.lpt_base = options.lpt_base;
   Pc pc(host, config);
   const std::unique_ptr<SimBand> band = build_band(options);
-  pc.plug_lpt(band.get());
+  LptHub hub;
+  hub.set_input(band.get());
+  audio->plug(hub, host, pc);  // --rx-audio: the detector in place of the band
+  keying->plug_into(hub);
+  pc.plug_lpt(&hub);
   std::optional<PortLogFile> port_log;
   if (log != nullptr) {
     port_log.emplace(log);
@@ -79,8 +103,9 @@ int run_headless(const HostOptions& options) {
   ScriptOutcome outcome;
   schedule_script(*commands, host, *band, outcome);
 
-  // A quit signal stops the program the way the script's end does; a file-size limit
-  // makes a write fail instead of ending the process.
+  // A quit signal stops the program the way the script's end does, so the line is left in
+  // receive and every keying output (a rig's PTT too) is released; a file-size limit makes
+  // a write fail instead of ending the process.
   ignore_write_signals();
   catch_quit_signals([](void* machine) { static_cast<Pc*>(machine)->request_quit(); }, &pc);
   const auto program = std::make_unique<Program>(pc);
@@ -88,6 +113,10 @@ int run_headless(const HostOptions& options) {
   release_signals();
 
   int status = 0;
+  if (!audio->finish(pc.now(), audio_error)) {
+    std::fprintf(stderr, "torvak: %s\n", audio_error.c_str());
+    status = 1;
+  }
   if (log != nullptr && (std::ferror(log) != 0 || std::fclose(log) != 0)) {
     std::fprintf(stderr, "torvak: the port log %s could not be written completely\n",
                  options.port_log.c_str());

@@ -1,22 +1,72 @@
-// A live run: the station in a window, on real time (host/live/live_run.h).
+// A live run: the station in a window, on real time (host/live/live_run.h), with the
+// keying outputs and the sound the options name.
 #include "host/live/live_run.h"
 
+#include <chrono>
+#include <cstdio>
 #include <memory>
 
 #include "app/options.h"
+#include "host/audio/live_audio.h"
+#include "host/common/lpt_hub.h"
+#include "host/rig/keying_outputs.h"
 #include "host/sim/sim_band.h"
 #include "program/program.h"
 #include "shell/main_menu.h"
 
 namespace torvak {
 
+namespace {
+
+// How long a program that does not stop leaves the rig to release its PTT.
+constexpr std::chrono::milliseconds kRigReleaseGrace{2000};
+
+class StationDevices final : public LiveDevices {
+ public:
+  StationDevices(const AudioOptions& audio, KeyingOutputs& keying)
+      : audio_(audio), keying_(keying) {}
+
+  bool open(const LiveClock& clock, std::string& error) override {
+    sound_ = LiveAudio::open(audio_, clock, error);
+    return sound_ != nullptr;
+  }
+  void plug(LptHub& hub, Pc& pc) override {
+    keying_.plug_into(hub);
+    sound_->plug(hub, pc);  // --rx-audio: the detector in place of the band
+  }
+  void register_line_to_receive(LineToReceive& line) override {
+    line.add(
+        LineToReceive::Stage::unkey,
+        [](void* keying) { static_cast<const KeyingOutputs*>(keying)->lower_lines_from_signal(); },
+        &keying_);
+  }
+  void release() override { keying_.force_receive(kRigReleaseGrace); }
+
+ private:
+  const AudioOptions& audio_;
+  KeyingOutputs& keying_;
+  std::unique_ptr<LiveAudio> sound_;
+};
+
+}  // namespace
+
 int run_live(const HostOptions& options) {
+  // Serial lines and the rig are had before anything else opens, as the port is.
+  std::string error;
+  const std::unique_ptr<KeyingOutputs> keying =
+      KeyingOutputs::open(options.keying, FollowPace::kRealTime, error);
+  if (!keying) {
+    std::fprintf(stderr, "torvak: %s\n", error.c_str());
+    return 1;
+  }
+  StationDevices devices(options.audio, *keying);
   const std::unique_ptr<SimBand> band = build_band(options);
   LiveRunOptions live;
   live.lpt_base = options.lpt_base;
   live.parport = options.parport;
   live.port_log = options.port_log;
   live.receiver = band.get();
+  live.devices = &devices;
   LiveRun run(std::move(live));
   return run.run([](Pc& pc) {
     const auto program = std::make_unique<Program>(pc);

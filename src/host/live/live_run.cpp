@@ -126,6 +126,7 @@ int LiveRun::run(const Program& program) {
     }
     port_log_->record_line_to_receive(line_, options_.lpt_base);
   }
+  if (options_.devices != nullptr) options_.devices->register_line_to_receive(line_);
   lock_memory(memory_not_locked_);
 
   bool video = false;
@@ -165,6 +166,17 @@ int LiveRun::run(const Program& program) {
     }
   }
   if (!audio) std::fprintf(stderr, "torvak: no sound device (%s): no side tone\n", error.c_str());
+  if (options_.devices != nullptr) {
+    bool opened = false;
+    {
+      const StderrMuted muted;
+      opened = options_.devices->open(host.clock(), error);
+    }
+    if (!opened) {
+      std::fprintf(stderr, "torvak: %s\n", error.c_str());
+      return 1;
+    }
+  }
 
   // The printer port: one input device that drives the status register (the real port
   // or the simulated band); keying outputs follow the data latch.
@@ -180,6 +192,7 @@ int LiveRun::run(const Program& program) {
   host.attach(pc);
   pc.plug_lpt(&lpt);
   pc.set_speaker_sink(audio.get());
+  if (options_.devices != nullptr) options_.devices->plug(lpt, pc);
   if (port_log_) pc.set_port_observer(port_log_.get());
 
   SteadyGraceClock grace_clock;
@@ -194,7 +207,10 @@ int LiveRun::run(const Program& program) {
     pc.request_quit();
     host.wake();
   };
-  parts.line_to_receive = [this] { line_.run(); };
+  parts.line_to_receive = [this] {
+    line_.run();
+    if (options_.devices != nullptr) options_.devices->release();
+  };
   int status = 0;
   {
     ProgramThread runner(std::move(parts), grace_clock);

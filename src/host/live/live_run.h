@@ -23,9 +23,29 @@
 
 namespace torvak {
 
+class LiveClock;
 class LivePortLog;
+class LptHub;
 class PpdevPort;
 class ProgramThread;
+
+// What else a run plugs in beside the printer port's input (keying outputs, sound), made
+// by its caller, so that the run needs to know none of them.
+class LiveDevices {
+ public:
+  virtual ~LiveDevices() = default;
+  // Once the host's clock runs and SDL's audio is up, before the program starts; false,
+  // with the reason in `error`, when one cannot be had (the run ends with status 1).
+  virtual bool open(const LiveClock& clock, std::string& error) = 0;
+  // Into the printer port's hub, once the PC is there.
+  virtual void plug(LptHub& hub, Pc& pc) = 0;
+  // The async-signal-safe unkeyings of the devices, for faults and fatal signals.
+  virtual void register_line_to_receive(LineToReceive& line) = 0;
+  // From an ordinary thread, when the program could not put the line in receive itself
+  // (a fault, a program given up): what no signal handler can do (a rig's PTT). May wait
+  // a little for the devices.
+  virtual void release() = 0;
+};
 
 struct LiveRunOptions {
   uint16_t lpt_base = 0x378;  // the printer port address the BIOS reports
@@ -34,6 +54,8 @@ struct LiveRunOptions {
   // What drives the status register without a real port (the simulated band); nullptr:
   // nothing (it reads 7Fh, as an empty port does). Outlives the run.
   LptDevice* receiver = nullptr;
+  // nullptr: none. Outlives the run.
+  LiveDevices* devices = nullptr;
 };
 
 class LiveRun {
