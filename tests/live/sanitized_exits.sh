@@ -1,42 +1,39 @@
 #!/usr/bin/env bash
-# The sanitized live station in a window on a virtual X display leaves by each way out
+# The sanitized live station in a window on a virtual display leaves by each way out
 # (SIGTERM, SIGINT, item 4 of the start menu) with status 0, its settings saved and no
 # sanitizer report: the libraries' own leaks are suppressed, ours would show.
 # Usage: sanitized_exits.sh TORVAK_BINARY LSAN_SUPPRESSIONS
 set -euo pipefail
-if [ "${1:-}" != "--inside" ]; then
-  for tool in xvfb-run xdotool; do
-    command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
-  done
-  exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" --inside "$(realpath "$1")" \
-    "$(realpath "$2")"
-fi
-torvak=$2
-export ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$3
-export SDL_AUDIODRIVER=dummy SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0
+for tool in Xvfb xdotool; do
+  command -v "$tool" > /dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+done
+torvak=$(realpath "$1")
+here=$(dirname "$(realpath "$0")")
+# shellcheck source=live_session.sh
+source "$here/live_session.sh"
+export ASAN_OPTIONS="${ASAN_OPTIONS:-}${ASAN_OPTIONS:+:}detect_leaks=1"
+export LSAN_OPTIONS="suppressions=$(realpath "$2")"
+# SDL's software renderer on a framebuffer of its own: a GL driver unloaded at exit takes
+# the pointers to its memory with it, and LeakSanitizer could no longer tell whose it was.
+export SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+trap 'stop_display; rm -rf "$work"' EXIT
 cd "$work"
-set -m  # background runs take SIGINT like a foreground one
+fail() { echo "FAIL: $*" >&2; [ ! -f err.txt ] || cat err.txt >&2; exit 1; }
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
-
-for way in term int menu; do
+start_display || fail "no display"
+for way in TERM INT menu; do
   rm -f Torvak.ini
-  "$torvak" > out.txt 2> err.txt &
-  pid=$!
-  window=$(timeout 60 xdotool search --sync --name '^Torvak$' | head -1) ||
-    fail "$way: no window: $(cat err.txt)"
-  sleep 1.5  # the start menu is up one second after start-up
+  # Started in the background by a script, it would ignore SIGINT.
+  start_station env --default-signal=INT "$torvak" || fail "$way: the station did not start"
+  sleep 1.5  # the start-up pause before the menu
   case $way in
-    term) kill -TERM "$pid" ;;
-    int) kill -INT "$pid" ;;
-    menu) xdotool key --window "$window" 4 && sleep 0.3 && xdotool key --window "$window" Return ;;
+    menu) press 4 Return ;;
+    *) kill "-$way" "$station_pid" ;;
   esac
-  status=0
-  wait "$pid" || status=$?
-  [ "$status" -eq 0 ] || fail "$way: status $status: $(cat err.txt)"
-  ! grep -q "Sanitizer" err.txt || fail "$way: $(cat err.txt)"
+  wait_bounded "$station_pid" 30
+  [ "$waited_status" -eq 0 ] || fail "$way: status $waited_status"
+  ! grep -q "Sanitizer\|runtime error" err.txt || fail "$way: a sanitizer spoke"
   [ -f Torvak.ini ] || fail "$way: no settings saved"
 done
-echo "every way out: status 0, no sanitizer report"
+echo "every way out of a sanitized live run: status 0, no sanitizer report"
