@@ -121,6 +121,7 @@ TEST(ScriptParse, ErrorMessagesShowEveryByteOfTheLine) {
   }
 }
 
+#ifndef TORVAK_NO_HEAP_COUNTING
 // A long `type` line is held as two bytes a key in the script and two in its scheduled
 // action, then two in the PC's key queue (it cost about 100 bytes a character).
 TEST(ScriptRun, ALongTypedLineCostsAFewBytesACharacter) {
@@ -136,6 +137,7 @@ TEST(ScriptRun, ALongTypedLineCostsAFewBytesACharacter) {
   m.pc.idle_until(test::SimMachine::seconds(0.5));  // the keys wait in the PC's queue
   EXPECT_LT(test::heap_bytes_in_use() - before, 5 * kChars);
 }
+#endif
 
 // Reads keys the way the program does, noting when each arrives, until the host quits.
 struct KeyLog {
