@@ -42,6 +42,13 @@ void LiveHost::idle_until(int64_t deadline) {
       wake_at = std::min(wake_at, decision.next_look);
     }
     if (now >= deadline) return;
+    const int64_t awake = awake_cycles_.load();
+    if (deadline - now <= awake) {
+      while (clock_.now() < deadline) {
+      }
+      return;
+    }
+    wake_at = std::min(wake_at, deadline - awake);
     // steady_clock is CLOCK_MONOTONIC: an absolute-deadline sleep on it.
     const std::chrono::steady_clock::time_point until{
         std::chrono::nanoseconds(clock_.nanos_at(wake_at))};
