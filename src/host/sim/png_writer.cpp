@@ -14,8 +14,8 @@ namespace torvak {
 namespace {
 
 // Encodes into `file`, flushed and left open.
-bool encode(std::FILE* file, png_image& image, const void* buffer, int stride,
-            const void* colormap, std::string& error) {
+bool encode(std::FILE* file, png_image& image, const void* buffer, int stride, const void* colormap,
+            std::string& error) {
   errno = 0;
   const bool encoded = png_image_write_to_stdio(&image, file, 0, buffer, stride, colormap) != 0;
   const bool written = std::fflush(file) == 0 && std::ferror(file) == 0;
