@@ -1,13 +1,15 @@
 // DOS files: case-insensitive names, text and binary modes, refused names, a full
-// disk, the handle table, and a file opened again after its close.
+// disk, the handle table, a file opened again after its close, and a file the host views.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/dos_files.h"
+#include "platform/pc.h"
 #include "support/sim_machine.h"
 
 namespace torvak::test {
@@ -238,6 +240,51 @@ TEST(DosFiles, HandlesRunOutAndComeBackWhenClosed) {
   EXPECT_FALSE(m.pc.file_write_byte(99, 1));
   EXPECT_TRUE(m.pc.file_eof(99));
   m.pc.file_close(99);
+}
+
+// A host's view of one file: its text reads come from the view, given the disk's bytes;
+// its text writes reach the disk through the view at the close and not before; binary
+// opens of the name, and other files, are the disk's.
+TEST(DosFiles, AViewedFileIsReadAndWrittenThroughTheView) {
+  struct Upper final : FileView {
+    const char* name() const override { return "Torvak.ini"; }
+    std::optional<std::string> shown(const std::optional<std::string>& on_disk) override {
+      if (!on_disk) return std::nullopt;
+      seen = *on_disk;
+      return "shown\r\n" + *on_disk;
+    }
+    std::string stored(const std::string& written) override { return "[" + written + "]"; }
+    std::string seen;
+  } view;
+  TempDir dir;
+  DosFiles files(dir.path(), &view);
+  EXPECT_LT(files.open("TORVAK.INI", "rt"), 0);  // the view shows no file for none
+  dir.write("Torvak.ini", "disk\r\n");
+  int16_t h = files.open("TORVAK.INI", "rt");
+  ASSERT_GE(h, 0);
+  char line[16];
+  std::string lines;
+  while (files.read_line(h, line, sizeof line)) lines += line;
+  EXPECT_EQ(lines, "shown\ndisk\n");
+  EXPECT_EQ(view.seen, "disk\r\n");
+  files.close(h);
+
+  h = files.open("Torvak.ini", "wt");
+  ASSERT_GE(h, 0);
+  ASSERT_TRUE(files.write_text(h, "new\n"));
+  EXPECT_EQ(dir.read("Torvak.ini"), "disk\r\n");
+  EXPECT_TRUE(files.close(h));
+  EXPECT_EQ(dir.read("Torvak.ini"), "[new\r\n]");
+
+  h = files.open("Torvak.ini", "rb");
+  ASSERT_GE(h, 0);
+  EXPECT_EQ(files.read_byte(h), '[');
+  files.close(h);
+  dir.write("Other.txt", "plain\r\n");
+  h = files.open("Other.txt", "rt");
+  ASSERT_TRUE(files.read_line(h, line, sizeof line));
+  EXPECT_STREQ(line, "plain\n");
+  files.close(h);
 }
 
 TEST(DosFiles, WritingToAReadStreamFails) {
