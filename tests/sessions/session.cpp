@@ -1,0 +1,661 @@
+#include "session.h"
+
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "host/sim/key_names.h"
+#include "host/sim/sim_host.h"
+#include "host/sim/sim_radio.h"
+#include "platform/pc.h"
+#include "platform/timer_clock.h"
+#include "program/program.h"
+#include "session_checks.h"
+#include "session_files.h"
+#include "session_random.h"
+#include "shell/main_menu.h"
+#include "shell/settings.h"
+#include "sim_machine.h"
+
+namespace torvak::sessions {
+
+namespace {
+
+int64_t cycles(double seconds) { return static_cast<int64_t>(seconds * kTimerInputHz); }
+double seconds(int64_t cycles) { return static_cast<double>(cycles) / kTimerInputHz; }
+
+std::string format(const char* f, double a) {
+  char text[64];
+  std::snprintf(text, sizeof text, f, a);
+  return text;
+}
+
+// The host's clock ran far past the end of the run: the program hangs in virtual time.
+struct VirtualTimeOut {};
+
+// The simulation host with the checks at every idle and a limit on virtual time.
+class SessionHost final : public Host {
+ public:
+  int64_t advance(int64_t cost) override {
+    const int64_t now = sim.advance(cost);
+    if (now > time_limit) throw VirtualTimeOut{};
+    return now;
+  }
+  void idle_until(int64_t deadline) override {
+    if (checks != nullptr) checks->idle();
+    sim.idle_until(deadline);
+    if (sim.now() > time_limit) throw VirtualTimeOut{};
+  }
+  int64_t service(Pc& pc) override { return sim.service(pc); }
+
+  SimHost sim;
+  SessionChecks* checks = nullptr;
+  int64_t time_limit = std::numeric_limits<int64_t>::max();
+};
+
+// What a run has to go through, decided from the seed before it starts.
+struct RunPlan {
+  double length_s = 0.0;
+  bool host_quits = false;  // ends as a closed window does, not with ESC and item 4
+  double disk_limit_at_s = -1.0;  // from then on the disk takes only disk_limit_bytes more
+  int64_t disk_limit_bytes = 0;
+  double disk_freed_at_s = -1.0;
+  int64_t exit_disk_bytes = -1;  // the disk this full at the end of the run
+  std::vector<std::pair<double, double>> stalls;  // when, and for how long
+  double message_vanish_from_s = -1.0;            // a message file being sent goes away
+  bool vanish_by_delete = true;
+  double replay_delete_from_s = -1.0;  // the file being replayed is deleted
+  double storm_weight = 0.0;           // how often bursts of keys come
+};
+
+struct SessionPlan {
+  bool settings_directory = false;  // Torvak.ini is a directory: it can be neither read nor written
+  std::vector<RunPlan> runs;
+};
+
+SessionPlan plan_session(Random& random) {
+  SessionPlan plan;
+  plan.settings_directory = random.chance(0.06);
+  const int runs = random.weighted({70, 25, 5}) + 1;
+  for (int i = 0; i < runs; ++i) {
+    RunPlan run;
+    run.length_s = random.real(40.0, 200.0) / runs + 20.0;
+    run.host_quits = random.chance(0.35);
+    if (random.chance(0.3)) {
+      run.disk_limit_at_s = random.real(1.0, run.length_s);
+      run.disk_limit_bytes = random.chance(0.2) ? 0 : random.between(1, 60000);
+      if (random.chance(0.3)) run.disk_freed_at_s = run.disk_limit_at_s + random.real(1.0, 60.0);
+    }
+    if (random.chance(0.15)) run.exit_disk_bytes = random.between(0, 700);
+    for (int64_t n = random.weighted({3, 3, 2, 1}) * 2; n > 0; --n) {
+      run.stalls.emplace_back(random.real(1.0, run.length_s), random.real(0.001, 1.0));
+    }
+    if (random.chance(0.35)) {
+      run.message_vanish_from_s = random.real(2.0, run.length_s);
+      run.vanish_by_delete = random.chance(0.5);
+    }
+    if (random.chance(0.35)) run.replay_delete_from_s = random.real(2.0, run.length_s);
+    run.storm_weight = random.pick({0.0, 2.0, 5.0, 10.0});
+    plan.runs.push_back(run);
+  }
+  return plan;
+}
+
+std::string describe(const RunPlan& r) {
+  std::string text = format("length %.1f s", r.length_s) +
+                     (r.host_quits ? ", ended by the host" : ", ended with ESC and item 4");
+  if (r.disk_limit_at_s >= 0) {
+    text += format(", capture disk: at %.3f s ", r.disk_limit_at_s) +
+            std::to_string(r.disk_limit_bytes) + " bytes free";
+    if (r.disk_freed_at_s >= 0) text += format(", freed at %.3f s", r.disk_freed_at_s);
+  }
+  if (r.exit_disk_bytes >= 0) text += ", " + std::to_string(r.exit_disk_bytes) + " bytes free at exit";
+  for (const auto& [at, length] : r.stalls) text += format(", stall at %.3f s", at) + format(" for %.3f s", length);
+  if (r.message_vanish_from_s >= 0) {
+    text += std::string(r.vanish_by_delete ? ", a message file being sent is deleted"
+                                           : ", a message file being sent is cut short") +
+            format(" from %.3f s", r.message_vanish_from_s);
+  }
+  if (r.replay_delete_from_s >= 0) text += format(", the replay file deleted from %.3f s", r.replay_delete_from_s);
+  text += format(", key storms weight %.0f", r.storm_weight);
+  return text;
+}
+
+const char* const kReplayNames[] = {"R1.HRX",      "R2.HRX",       "R3.HRX",     "r1.hrx",
+                                    "HELLRX1.HRX", "HELLRX2.HRX",  "NOFILE.HRX", "../R1.HRX",
+                                    "A/B",         "",             "HELLMSG1.TXT", "TORVAK.INI",
+                                    "ABCDEFGHIJKLMNOPQRSTUVWXYZ"};
+
+const char* const kStormKeys[] = {
+    "F1",    "F2",    "F3",    "F4",    "F5",    "F6",    "F7",        "F8",        "F9",
+    "F10",   "F11",   "F12",   "HOME",  "UP",    "DOWN",  "PGUP",      "PGDN",      "BACKSPACE",
+    "DEL",   "ALT+0", "ALT+1", "ALT+5", "ALT+9", "ALT+A", "ALT+O",     "ALT+U",     "TAB",
+    "LEFT",  "RIGHT", "END",   "INS",   "ENTER", "SPACE", "SHIFT+TAB", "ALT+BACKSPACE", "A",
+    "b",     "7",     "?",     "ALT+X", "e",     "T"};
+
+// One program run of the session, driven step by step: each step looks where the program
+// is (start menu, station, replay, a prompt, a help page) and picks what a user, the band
+// or a fault does next, so that the keys keep reaching the parts they are meant for.
+class RunDriver {
+ public:
+  RunDriver(int run, const RunPlan& plan, Random& random, std::string& log, SessionHost& host,
+            Pc& pc, Program& p, SimRadio& radio, SessionChecks& checks,
+            const std::filesystem::path& dir)
+      : run_(run), plan_(plan), random_(random), log_(log), host_(host), pc_(pc), p_(p),
+        radio_(radio), checks_(checks), dir_(dir) {}
+
+  void start() {
+    next_step(0.5);
+    if (plan_.disk_limit_at_s >= 0) {
+      host_.sim.at(cycles(plan_.disk_limit_at_s), [this](Pc& pc) {
+        note("disk takes " + std::to_string(plan_.disk_limit_bytes) + " more bytes");
+        pc.set_disk_free(plan_.disk_limit_bytes);
+        disk_limited_ = true;
+      });
+    }
+    if (plan_.disk_freed_at_s >= 0) {
+      host_.sim.at(cycles(plan_.disk_freed_at_s), [this](Pc& pc) {
+        note("disk space freed");
+        pc.set_disk_free(-1);
+        disk_limited_ = false;
+      });
+    }
+    for (const auto& [at, length] : plan_.stalls) {
+      const double stall = length;
+      host_.sim.at(cycles(at), [this, stall](Pc&) { note(format("host stalls %.3f s", stall)); });
+      host_.sim.stall_at(cycles(at), cycles(length));
+    }
+    // A watchdog on virtual time: long after the run should have ended, it hangs.
+    host_.time_limit = cycles(plan_.length_s + 150.0);
+  }
+
+  bool disk_limited() const { return disk_limited_; }
+
+ private:
+  enum class Place { kStation, kReplay, kMenu, kReplayPrompt, kNotFound, kHelp, kStarting };
+
+  double now() const { return seconds(host_.sim.now()); }
+
+  void note(const std::string& what) { note(now(), what); }
+  void note(double t, const std::string& what) {
+    char when[48];
+    std::snprintf(when, sizeof when, "  run %d %9.3f s  ", run_, t);
+    log_ += when + what + "\n";
+  }
+
+  void next_step(double t) {
+    host_.sim.at(cycles(t), [this](Pc&) { step(); });
+  }
+
+  std::string row(int r, int c, int len) const {
+    std::string text;
+    for (int i = 0; i < len; ++i) text += static_cast<char>(pc_.char_at(r - 1, c - 1 + i));
+    return text;
+  }
+
+  Place where() {
+    if (p_.station.station_running != 0) {
+      return p_.replay.replay_mode != 0 ? Place::kReplay : Place::kStation;
+    }
+    if (pc_.graphics_mode()) return Place::kStarting;
+    if (row(14, 4, 13) == "1. START HELL") {
+      menu_seen_ = true;
+      return Place::kMenu;
+    }
+    if (row(2, 25, 22) == "REPLAY SAVED HELL DATA") {
+      return row(18, 3, 16) == "CANNOT FIND FILE" ? Place::kNotFound : Place::kReplayPrompt;
+    }
+    return menu_seen_ ? Place::kHelp : Place::kStarting;
+  }
+
+  // Keys by name from `t`, `gap` apart; returns the time after the last.
+  double keys(double t, const std::vector<std::string>& names, double gap = 0.05) {
+    const double from = t;
+    std::string shown;
+    for (const std::string& name : names) {
+      const auto key = key_by_name(name);
+      if (!key) continue;
+      host_.sim.key_at(cycles(t), key->character, key->scan_code);
+      t += gap;
+      shown += " " + name;
+    }
+    note(from, "key" + shown + (names.size() > 1 && gap > 0 ? format(" (%.3f s apart)", gap) : ""));
+    return t;
+  }
+
+  double type(double t, const std::string& text, double gap) {
+    note(t, format("type (%.3f s apart) ", gap) + text);
+    for (const KeyStroke& k : keys_for_text(text)) {
+      host_.sim.key_at(cycles(t), k.character, k.scan_code);
+      t += gap;
+    }
+    return t;
+  }
+
+  // Far more keys at once than the BIOS buffer's fifteen.
+  void storm(bool may_escape) {
+    const int64_t count = random_.between(16, 90);
+    std::vector<std::string> names;
+    for (int64_t i = 0; i < count; ++i) {
+      if (may_escape && random_.chance(0.02)) {
+        names.emplace_back("ESC");
+      } else {
+        names.emplace_back(kStormKeys[random_.between(0, std::size(kStormKeys) - 1)]);
+      }
+    }
+    note("storm of " + std::to_string(count) + " keys at once:");
+    keys(now(), names, 0.0);
+  }
+
+  void band_event() {
+    const int64_t at = host_.sim.now();
+    switch (random_.weighted({4, 2, 1, 1})) {
+      case 0: {
+        const double level = random_.real(0.2, 1.0);
+        const std::string call = random_typing(random_, 5);
+        const std::string text = random_.pick<const char*>({"CQ CQ DE ", "QRZ? DE ", "TEST ", ""}) +
+                                 call + " " + random_typing(random_, static_cast<int>(random_.between(0, 40))) + " K";
+        radio_.send_hell(at, level, utf8_to_cp437(text));
+        note(format("radio hell %.2f ", level) + text);
+        break;
+      }
+      case 1: {
+        const double level = random_.chance(0.3) ? 0.0 : random_.real(0.0, 0.6);
+        radio_.set_noise(at, level);
+        note(format("radio noise %.2f", level));
+        break;
+      }
+      case 2: {
+        const double level = random_.chance(0.5) ? 0.0 : random_.real(0.0, 1.0);
+        radio_.set_level(at, level);
+        note(format("radio level %.2f", level));
+        break;
+      }
+      default: {
+        const double level = random_.real(0.0, 1.0);
+        radio_.set_own(at, level);
+        note(format("radio own %.2f", level));
+        break;
+      }
+    }
+  }
+
+  // The faults that wait for their moment: a message being sent, a replay running.
+  void faults_due(Place place) {
+    const double t = now();
+    if (!message_vanished_ && plan_.message_vanish_from_s >= 0 && t >= plan_.message_vanish_from_s &&
+        p_.message.message_open != 0) {
+      message_vanished_ = true;
+      const std::string name = p_.message.message_name;
+      std::error_code ignored;
+      if (plan_.vanish_by_delete) {
+        std::filesystem::remove(dir_ / name, ignored);
+        note(name + " deleted while it is being sent");
+      } else {
+        const auto size = std::filesystem::file_size(dir_ / name, ignored);
+        const auto cut = ignored ? 0 : static_cast<uintmax_t>(random_.between(0, static_cast<int64_t>(size)));
+        std::filesystem::resize_file(dir_ / name, cut, ignored);
+        note(name + " cut to " + std::to_string(cut) + " bytes while it is being sent");
+      }
+    }
+    if (!replay_deleted_ && plan_.replay_delete_from_s >= 0 && t >= plan_.replay_delete_from_s &&
+        place == Place::kReplay) {
+      replay_deleted_ = true;
+      const std::string name = p_.replay.replay_name;
+      std::error_code ignored;
+      for (const auto& entry : std::filesystem::directory_iterator(dir_, ignored)) {
+        std::string entry_name = entry.path().filename().string();
+        std::string folded = entry_name;
+        for (char& c : folded) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        std::string wanted = name;
+        for (char& c : wanted) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (folded == wanted) {
+          std::filesystem::remove(entry.path(), ignored);
+          checks_.removed_by_host(entry_name);
+          note(entry_name + " deleted during its replay");
+        }
+      }
+    }
+  }
+
+  void step() {
+    const double t = now();
+    const Place place = where();
+    faults_due(place);
+    if (!ending_ && t >= plan_.length_s) {
+      ending_ = true;
+      ending_from_ = t;
+      if (plan_.exit_disk_bytes >= 0) {
+        note("disk takes " + std::to_string(plan_.exit_disk_bytes) + " more bytes");
+        pc_.set_disk_free(plan_.exit_disk_bytes);
+        disk_limited_ = true;
+      }
+      if (plan_.host_quits) {
+        note("the host asks the program to stop");
+        host_.sim.quit_at(host_.sim.now());
+        return;
+      }
+    }
+    if (ending_ && t > ending_from_ + 30.0) {
+      note("still running 30 s after the end: the host asks the program to stop");
+      host_.sim.quit_at(host_.sim.now());
+      return;
+    }
+    if (pc_.keys_pending()) {  // the keys sent before are not all taken yet
+      next_step(t + 0.2);
+      return;
+    }
+    double after = t;
+    switch (place) {
+      case Place::kStation:
+        after = ending_ || t >= phase_end_ ? keys(t, {"ESC"}) : station_event(t);
+        break;
+      case Place::kReplay:
+        after = ending_ || t >= phase_end_ ? keys(t, {"ESC"}) : replay_event(t);
+        break;
+      case Place::kMenu:
+        after = ending_ ? keys(t, {"4", "ENTER"}) : menu_choice(t);
+        break;
+      case Place::kReplayPrompt:
+        after = random_.chance(0.2) ? keys(t, {"ESC"}) : replay_name(t);
+        break;
+      case Place::kNotFound:
+      case Place::kHelp:
+        after = keys(t, {random_.pick<const char*>({"SPACE", "ESC", "ENTER", "F1", "x"})});
+        break;
+      case Place::kStarting:
+        after = t + 0.3;
+        break;
+    }
+    const double pause = random_.chance(0.1) ? random_.real(3.0, 20.0) : random_.real(0.05, 2.5);
+    next_step(after + pause);
+  }
+
+  double menu_choice(double t) {
+    switch (random_.weighted({45, 30, 10, 6, 2})) {
+      case 0:
+        phase_end_ = t + random_.real(5.0, 80.0);
+        return keys(t, {"1", "ENTER"});
+      case 1:
+        phase_end_ = t + random_.real(3.0, 50.0);
+        return replay_name(keys(t, {"2", "ENTER"}) + 0.3);
+      case 2: {
+        double after = keys(t, {"3", "ENTER"});
+        for (int i = 0; i < 3; ++i) {
+          after = keys(after + random_.real(0.3, 3.0),
+                       {random_.pick<const char*>({"SPACE", "ESC", "ENTER", "a", "F5"})});
+        }
+        return after;
+      }
+      case 3:
+        return keys(t, random_.pick<std::vector<std::string>>(
+                           {{"ENTER"}, {"9", "ENTER"}, {"+", "ENTER"}, {"1", "BACKSPACE", "ENTER"},
+                            {"5", "ENTER"}, {"ESC"}, {"F1"}, {".", "ENTER"}, {"0", "ENTER"}}));
+      default:
+        ending_ = true;  // the user ends the program early
+        ending_from_ = t;
+        return keys(t, {"4", "ENTER"});
+    }
+  }
+
+  double replay_name(double t) {
+    const std::string name = kReplayNames[random_.between(0, std::size(kReplayNames) - 1)];
+    const double after = type(t, name, 0.03);
+    return keys(after, {"ENTER"});
+  }
+
+  double station_event(double t) {
+    switch (random_.weighted({25, 8, 3, 12, 4, 10, 6, 5, 3, 8, 3, plan_.storm_weight, 6, 8})) {
+      case 0:
+        return type(t, random_typing(random_, static_cast<int>(random_.between(1, 20))),
+                    random_.real(0.02, 0.4));
+      case 1:
+        return keys(t, std::vector<std::string>(static_cast<size_t>(random_.between(1, 12)),
+                                                random_.chance(0.5) ? "BACKSPACE" : "DEL"),
+                    random_.real(0.02, 0.3));
+      case 2:
+        return keys(t, {"HOME"});
+      case 3:
+        return keys(t, {random_.pick<const char*>({"F2", "F2", "F3", "F3", "F1"})});
+      case 4:
+        return keys(t, {"F4"});
+      case 5:
+        return keys(t, {random_.pick<const char*>({"F5", "F6", "F7", "F8", "F9", "F10"})});
+      case 6:
+        return keys(t, {random_.pick<const char*>({"F11", "F12"})});
+      case 7:
+        return keys(t, std::vector<std::string>(static_cast<size_t>(random_.between(1, 25)),
+                                                random_.chance(0.5) ? "UP" : "DOWN"),
+                    random_.real(0.0, 0.2));
+      case 8:
+        return keys(t, {random_.pick<const char*>({"PGUP", "PGDN"})});
+      case 9:
+        return keys(t, {"ALT+" + std::to_string(random_.between(0, 9))});
+      case 10:
+        return keys(t, {random_.pick<const char*>({"TAB", "LEFT", "RIGHT", "END", "INS", "ALT+X",
+                                                   "SHIFT+TAB", "ALT+BACKSPACE", "ENTER", "ALT+A"})});
+      case 11:
+        storm(random_.chance(0.3));
+        return t;
+      case 12:
+        band_event();
+        return t;
+      default:
+        return t + random_.real(1.0, 10.0);
+    }
+  }
+
+  double replay_event(double t) {
+    switch (random_.weighted({20, 10, 8, 3, 5, plan_.storm_weight, 10})) {
+      case 0:
+        return keys(t, {random_.pick<const char*>({"F1", "F2", "F3", "F4"})});
+      case 1:
+        return keys(t, {random_.pick<const char*>({"F7", "F8", "F9"})});
+      case 2:
+        return keys(t, {random_.pick<const char*>({"F11", "F12"})});
+      case 3:
+        return keys(t, {random_.pick<const char*>({"UP", "DOWN"})});
+      case 4:
+        return type(t, random_typing(random_, 5), 0.05);
+      case 5:
+        storm(random_.chance(0.3));
+        return t;
+      default:
+        return t + random_.real(1.0, 10.0);
+    }
+  }
+
+  int run_;
+  const RunPlan& plan_;
+  Random& random_;
+  std::string& log_;
+  SessionHost& host_;
+  Pc& pc_;
+  Program& p_;
+  SimRadio& radio_;
+  SessionChecks& checks_;
+  std::filesystem::path dir_;
+
+  bool menu_seen_ = false;
+  bool ending_ = false;
+  double ending_from_ = 0.0;
+  double phase_end_ = 0.0;
+  bool disk_limited_ = false;
+  bool message_vanished_ = false;
+  bool replay_deleted_ = false;
+};
+
+// The files the session starts from.
+void write_files(Random& random, const SessionPlan& plan, const test::TempDir& dir,
+                 std::string& log) {
+  if (plan.settings_directory) {
+    std::filesystem::create_directory(dir.path() / kSettingsFileName);
+    log += "  Torvak.ini is a directory\n";
+  } else if (random.chance(0.1)) {
+    log += "  no Torvak.ini\n";
+  } else {
+    std::string shown;
+    dir.write(kSettingsFileName, random_settings(random, shown));
+    log += "  Torvak.ini: " + shown + "\n";
+  }
+  for (int digit = 0; digit <= 9; ++digit) {
+    const std::string name = "HELLMSG" + std::to_string(digit) + ".TXT";
+    const int kind = random.weighted({35, 5, 60});
+    if (kind == 0) continue;
+    if (kind == 1) {
+      std::filesystem::create_directory(dir.path() / name);
+      log += "  " + name + " is a directory\n";
+      continue;
+    }
+    const std::string text = random_message(random);
+    dir.write(name, text);
+    log += "  " + name + ": " + printable(text, 60) + "\n";
+  }
+  for (const char* name : {"R1.HRX", "R2.HRX", "R3.HRX", "HELLRX1.HRX"}) {
+    if (random.chance(0.3)) continue;
+    const std::string bytes = random_replay(random);
+    dir.write(name, bytes);
+    log += "  " + std::string(name) + ": " + std::to_string(bytes.size()) + " bytes\n";
+  }
+}
+
+// The settings the run left, read back and written again, give the same file.
+void check_saved_settings(const test::TempDir& dir, const Settings& left,
+                          std::vector<std::string>& failures) {
+  const std::string saved = dir.read(kSettingsFileName);
+  SimHost host;
+  PcConfig config;
+  config.workdir = dir.path();
+  Pc pc(host, config);
+  auto reread = std::make_unique<Program>(pc);
+  load_settings(*reread);
+  const Settings& s = reread->settings;
+  const auto same = [](float a, float b) { return format("%f", a) == format("%f", b); };
+  if (s.videomode != left.videomode || s.resolution != left.resolution ||
+      s.row_space != left.row_space || s.tone_freq != left.tone_freq ||
+      s.detector != left.detector || s.ad_offset != left.ad_offset ||
+      s.tone_on != left.tone_on || s.inv_screen != left.inv_screen ||
+      s.det_scale != left.det_scale || s.extra_res != left.extra_res ||
+      s.screen_green != left.screen_green || s.text_red != left.text_red ||
+      !same(s.symbolrate_ms, left.symbolrate_ms) || !same(s.wpm, left.wpm)) {
+    failures.push_back("Torvak.ini does not read back as the settings the run left: " +
+                       printable(saved, 200));
+  }
+  save_settings(*reread);
+  if (dir.read(kSettingsFileName) != saved) {
+    failures.push_back("Torvak.ini changes when it is read and written again");
+  }
+}
+
+}  // namespace
+
+std::string rerun_command(uint64_t seed) {
+  return "build/tests/test_sessions --seed " + std::to_string(seed);
+}
+
+SessionResult run_session(uint64_t seed) {
+  SessionResult result;
+  result.seed = seed;
+  Random random(seed);
+  test::TempDir dir;
+  const SessionPlan plan = plan_session(random);
+
+  std::string log = "session seed " + std::to_string(seed) + "\nfault plan:\n";
+  if (plan.settings_directory) log += "  Torvak.ini is a directory\n";
+  for (size_t i = 0; i < plan.runs.size(); ++i) {
+    log += "  run " + std::to_string(i + 1) + ": " + describe(plan.runs[i]) + "\n";
+  }
+  log += "files:\n";
+  write_files(random, plan, dir, log);
+  log += "what happened:\n";
+
+  std::vector<std::string> failures;
+  SessionChecks::Coverage covered;
+  Pc::TickCounts ticks;
+  for (size_t i = 0; i < plan.runs.size(); ++i) {
+    const int run = static_cast<int>(i + 1);
+    SessionHost host;
+    PcConfig config;
+    config.workdir = dir.path();
+    Pc pc(host, config);
+    SimRadio radio(seed * 4 + i);
+    pc.plug_lpt(&radio);
+    auto program = std::make_unique<Program>(pc);
+    SessionChecks checks(*program, dir.path(), pc.vector8());
+    pc.set_port_observer(&checks);
+    pc.set_file_observer(&checks);
+    pc.set_speaker_sink(&checks);
+    host.checks = &checks;
+    RunDriver driver(run, plan.runs[i], random, log, host, pc, *program, radio, checks, dir.path());
+    driver.start();
+
+    std::optional<std::string> broke;
+    try {
+      run_program(*program);
+    } catch (const VirtualTimeOut&) {
+      broke = format("the program hangs: still running at %.1f s of virtual time",
+                     seconds(host.sim.now()));
+    } catch (const std::exception& e) {
+      broke = std::string("exception out of the program: ") + e.what();
+    }
+    host.checks = nullptr;
+    result.virtual_seconds += seconds(host.sim.now());
+    result.passes += checks.passes_checked();
+    const SessionChecks::Coverage& c = checks.coverage();
+    for (auto [sum, add] : {std::pair{&covered.receive, c.receive}, {&covered.hell, c.hell},
+                            {&covered.cw, c.cw}, {&covered.replay, c.replay},
+                            {&covered.tune, c.tune}, {&covered.carrier, c.carrier},
+                            {&covered.captured, c.captured}, {&covered.refused, c.refused},
+                            {&covered.messages, c.messages}, {&covered.replays, c.replays}}) {
+      *sum += add;
+    }
+    ticks.late += pc.tick_counts().late;
+    ticks.dropped += pc.tick_counts().dropped;
+    if (!broke) checks.after_run();
+
+    const auto prefix = "run " + std::to_string(run) + ": ";
+    for (const std::string& f : checks.failures()) failures.push_back(prefix + f);
+    if (broke) {
+      failures.push_back(prefix + *broke);
+      break;
+    }
+    if (plan.settings_directory) {
+      if (!std::filesystem::is_directory(dir.path() / kSettingsFileName)) {
+        failures.push_back(prefix + "the directory Torvak.ini is gone");
+      }
+    } else if (!driver.disk_limited()) {
+      std::vector<std::string> saved;
+      check_saved_settings(dir, program->settings, saved);
+      for (const std::string& f : saved) failures.push_back(prefix + f);
+    }
+    if (!failures.empty()) break;
+  }
+
+  result.passed = failures.empty();
+  result.coverage =
+      "passes receive " + std::to_string(covered.receive) + ", Hell " + std::to_string(covered.hell) +
+      ", CW " + std::to_string(covered.cw) + ", replay " + std::to_string(covered.replay) +
+      ", tune " + std::to_string(covered.tune) + ", carrier " + std::to_string(covered.carrier) +
+      "; captured " + std::to_string(covered.captured) + " bytes, " +
+      std::to_string(covered.refused) + " writes refused; " + std::to_string(covered.messages) +
+      " message and " + std::to_string(covered.replays) + " replay opens; ticks late " +
+      std::to_string(ticks.late) + ", dropped " + std::to_string(ticks.dropped);
+  std::string report;
+  if (!result.passed) {
+    report = "session seed " + std::to_string(seed) + " FAILED:\n";
+    for (const std::string& f : failures) report += "  " + f + "\n";
+  }
+  report += log;
+  report += format("%.1f s of virtual time, ", result.virtual_seconds) +
+            std::to_string(result.passes) + " station passes checked\n" + result.coverage + "\n";
+  report += "run it again: " + rerun_command(seed) + "\n";
+  result.report = report;
+  return result;
+}
+
+}  // namespace torvak::sessions
