@@ -13,7 +13,7 @@
 #include "host/sim/script.h"
 #include "host/sim/script_run.h"
 #include "host/sim/sim_host.h"
-#include "host/sim/sim_radio.h"
+#include "host/sim/sim_band.h"
 #include "platform/pc.h"
 #include "program/program.h"
 #include "shell/main_menu.h"
@@ -68,15 +68,15 @@ int run_headless(const HostOptions& options) {
   config.workdir = ".";  // the station's files live in the current directory
   config.lpt_base = options.lpt_base;
   Pc pc(host, config);
-  SimRadio radio;
-  pc.plug_lpt(&radio);
+  const std::unique_ptr<SimBand> band = build_band(options);
+  pc.plug_lpt(band.get());
   std::optional<PortLogFile> port_log;
   if (log != nullptr) {
     port_log.emplace(log);
     pc.set_port_observer(&*port_log);
   }
   ScriptOutcome outcome;
-  schedule_script(*commands, host, radio, outcome);
+  schedule_script(*commands, host, *band, outcome);
 
   const auto program = std::make_unique<Program>(pc);
   run_program(*program);

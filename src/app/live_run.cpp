@@ -20,7 +20,7 @@
 #include "host/live/live_window.h"
 #include "host/live/ppdev_port.h"
 #include "host/live/speaker_audio.h"
-#include "host/sim/sim_radio.h"
+#include "host/sim/sim_band.h"
 #include "platform/pc.h"
 #include "program/program.h"
 #include "shell/main_menu.h"
@@ -166,13 +166,13 @@ int run_live(const HostOptions& options) {
   }
   if (!audio) std::fprintf(stderr, "torvak: no sound device (%s): no side tone\n", error.c_str());
 
-  SimRadio radio;
+  const std::unique_ptr<SimBand> band = build_band(options);
   PcConfig config;
   config.workdir = std::filesystem::current_path();
   config.lpt_base = options.lpt_base;
   Pc pc(host, config);
   host.attach(pc);
-  pc.plug_lpt(parport ? static_cast<LptDevice*>(parport.get()) : &radio);
+  pc.plug_lpt(parport ? static_cast<LptDevice*>(parport.get()) : band.get());
   pc.set_speaker_sink(audio.get());
   const auto program = std::make_unique<Program>(pc);
 

@@ -1,7 +1,7 @@
 #include "app/options.h"
 
 #include <CLI/CLI.hpp>
-
+#include <charconv>
 #include <string_view>
 
 namespace torvak {
@@ -32,7 +32,9 @@ std::optional<uint16_t> parse_hex_port(std::string_view text) {
 }
 
 constexpr const char* kScriptHelp =
-    "Without --parport the printer port has a simulated receiver plugged in. The\n"
+    "Without --parport the printer port has a simulated band plugged in: remote\n"
+    "stations calling in Feld-Hell, the station's own carrier, an answer to a CQ\n"
+    "(silent with --band off, and in a headless run until radio band on). The\n"
     "station's files (Torvak.ini, HELLMSG0.TXT to HELLMSG9.TXT, HELLRX1.HRX,\n"
     "HELLRX2.HRX) live in the current directory.\n"
     "\n"
@@ -50,6 +52,7 @@ constexpr const char* kScriptHelp =
     "  radio noise L      seeded noise of amplitude L\n"
     "  radio own L        the station's own carrier is heard at L\n"
     "  radio hell L TEXT  a remote station starts sending TEXT in Feld-Hell\n"
+    "  radio band on|off  the simulated band starts calling (or falls silent)\n"
     "\n"
     "--port-log FILE writes every port write as CYCLES PORT VALUE (timer input\n"
     "cycles of 1/1193181 s since start; port and byte in upper-case hex).\n";
@@ -73,8 +76,8 @@ void describe_options(CLI::App& app, HostOptions& options) {
            const std::optional<uint16_t> base = parse_hex_port(text);
            if (!base) {
              throw CLI::ValidationError(
-                 "--lpt-base", "takes a hexadecimal port address (for example 378), not \"" +
-                                   text + "\"");
+                 "--lpt-base",
+                 "takes a hexadecimal port address (for example 378), not \"" + text + "\"");
            }
            options.lpt_base = *base;
          },
@@ -82,6 +85,29 @@ void describe_options(CLI::App& app, HostOptions& options) {
       ->type_name("HEX");
   app.add_option("--parport", options.parport, "key a real printer port through ppdev")
       ->type_name("DEVICE");
+  app.add_option_function<std::string>(
+         "--band",
+         [&options](const std::string& state) {
+           if (state != "on" && state != "off") {
+             throw CLI::ValidationError("--band", "takes on or off, not \"" + state + "\"");
+           }
+           options.band = state == "on";
+         },
+         "the simulated band (default on; headless off)")
+      ->type_name("on|off");
+  app.add_option_function<std::string>(
+         "--band-seed",
+         [&options](const std::string& text) {
+           uint64_t seed = 0;
+           const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seed);
+           if (error != std::errc() || end != text.data() + text.size()) {
+             throw CLI::ValidationError("--band-seed",
+                                        "takes a number from 0 to 2^64 - 1, not \"" + text + "\"");
+           }
+           options.band_seed = seed;
+         },
+         "the band's seed (default from the clock; headless 1)")
+      ->type_name("N");
   app.add_option("--render", options.render,
                  "draw a capture file as one tall picture of the whole reception")
       ->type_name("CAPTURE OUT.png")
@@ -116,6 +142,9 @@ std::string check_combination(const HostOptions& options) {
   } else if (!options.script.empty() || !options.port_log.empty()) {
     return std::string(!options.script.empty() ? "--script" : "--port-log") +
            " is for a headless run (add --headless)";
+  }
+  if (!options.parport.empty() && (options.band || options.band_seed)) {
+    return "--band and --band-seed are for the simulated printer port, not with --parport";
   }
   return {};
 }

@@ -2,11 +2,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace torvak {
+
+class SimBand;
 
 struct HostOptions {
   bool help = false;
@@ -15,6 +18,8 @@ struct HostOptions {
   std::string port_log;  // --port-log FILE
   uint16_t lpt_base = 0x378;
   std::string parport;  // --parport DEVICE (live: real port through ppdev)
+  std::optional<bool> band;           // --band on|off (default: on live, off headless)
+  std::optional<uint64_t> band_seed;  // --band-seed N
   // --render CAPTURE OUT.png, with --from, --count, --settings, --slant
   std::vector<std::string> render;
   uint64_t render_from = 0;
@@ -26,6 +31,11 @@ struct HostOptions {
 // Parses argv; on a bad option returns nothing and writes the reason to `error`.
 std::optional<HostOptions> parse_host_options(int argc, char** argv, std::string& error);
 std::string host_options_help();
+
+// The simulated band for the printer port as the options ask for it: on in a window and
+// off in a headless run unless --band says otherwise, seeded by --band-seed (else from the
+// clock in a window, SimBand::kDefaultSeed headless).
+std::unique_ptr<SimBand> build_band(const HostOptions& options);
 
 // Each returns the process exit status.
 int run_headless(const HostOptions& options);

@@ -69,7 +69,8 @@ class Scheduler final : public CounterOutput {
   void idle(int64_t limit);
   // Idles until `cycles`; gives up early when nothing at all is left to happen.
   void idle_until(int64_t cycles);
-  // HLT: with the interrupt flag set, idles until a tick has been taken.
+  // HLT: with the interrupt flag set, idles until a tick has been taken or the next
+  // deadline has passed (a tick held off by the controller does not hang it).
   void halt();
 
   // From any thread: the host's service call at or before `cycles`.

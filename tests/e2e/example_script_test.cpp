@@ -7,7 +7,7 @@
 
 #include "host/sim/script.h"
 #include "host/sim/script_run.h"
-#include "host/sim/sim_radio.h"
+#include "host/sim/sim_band.h"
 #include "shell/main_menu.h"
 #include "sim_machine.h"
 
@@ -26,10 +26,10 @@ TEST(ExampleScript, ReceivesCapturesSendsAndReplays) {
     if (!c.file.empty()) c.file = (m.dir.path() / c.file).string();
   }
   m.dir.write("HELLMSG1.TXT", "CQ CQ DE TORVAK\r\n");
-  SimRadio radio;
-  m.pc.plug_lpt(&radio);
+  SimBand band;
+  m.pc.plug_lpt(&band);
   ScriptOutcome outcome;
-  schedule_script(*commands, m.host, radio, outcome);
+  schedule_script(*commands, m.host, band, outcome);
   run_program(m.program);
   EXPECT_EQ(outcome.failed_line, 0) << outcome.message;
 

@@ -95,7 +95,7 @@ TEST_F(LoopPassTest, ReceivingAndDrawingKeepsWellInsideTheRing) {
   pc.plug_lpt(&radio);
   std::string text;
   for (int i = 0; i < 30; ++i) text += "CQ CQ DE TORVAK ";
-  radio.send_hell(test::SimMachine::seconds(2.0), 0.8, text);
+  radio.send_hell(test::SimMachine::seconds(2.0), {.level = 0.8}, text);
   radio.set_noise(0, 0.2);
   host.key(1.5, "1");
   host.key(1.55, "ENTER");

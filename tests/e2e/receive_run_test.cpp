@@ -61,7 +61,7 @@ TEST_P(ReceiveRunTest, RemoteCqIsDrawnAsItsGlyphs) {
   m.pc.plug_lpt(&radio);
   // The converter sees 0.6 of full strength, a grey between the ends of the scale.
   const double level = detector == 0 ? 1.0 : 0.6;
-  radio.send_hell(seconds(2.0), level, "CQ");
+  radio.send_hell(seconds(2.0), {.level = level}, "CQ");
   start_station(1.5);
   test::at(m, 3.2, [this] { read_raster(); });
   finish(3.3);

@@ -72,7 +72,8 @@ TEST_P(RenderRunTest, ThePictureHoldsTheScreensRasterPixelForPixel) {
   SimRadio radio;
   m.pc.plug_lpt(&radio);
   radio.set_noise(0, 0.1);
-  radio.send_hell(seconds(1.8), 0.7, "CQ CQ DE PA0XYZ PA0XYZ PSE K THE QUICK BROWN FOX 73");
+  radio.send_hell(seconds(1.8), {.level = 0.7},
+                  "CQ CQ DE PA0XYZ PA0XYZ PSE K THE QUICK BROWN FOX 73");
   ScreenAtExit screen(m.pc);
   m.pc.set_port_observer(&screen);
   start_station(1.5);

@@ -162,7 +162,7 @@ TEST_F(StationRunTest, OnOffCaptureHoldsOnlyTheTwoEnds) {
   settings({{13, "0"}});
   SimRadio radio;
   m.pc.plug_lpt(&radio);
-  radio.send_hell(seconds(2.2), 1.0, "CQ CQ");
+  radio.send_hell(seconds(2.2), {.level = 1.0}, "CQ CQ");
   start_station(1.5);
   press(m, 2.0, "F11");
   expect_cells_at(m, 2.1, kKeys2, 76, "S1");

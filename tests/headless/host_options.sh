@@ -12,7 +12,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 status_of() { local s=0; "$@" > out.txt 2> err.txt || s=$?; echo "$s"; }
 
 [ "$(status_of "$torvak" --help)" -eq 0 ] || fail "--help"
-for word in --headless --script --port-log --lpt-base --parport; do
+for word in --headless --script --port-log --lpt-base --parport --band --band-seed; do
   grep -q -- "$word" out.txt || fail "--help does not list $word"
 done
 

@@ -62,6 +62,21 @@ TEST(LptHub, OutputsHearOnlyChangesAndTheInputSeesEveryWrite) {
   EXPECT_EQ(second.heard.size(), 2U);
 }
 
+TEST(LptHub, NeedsRealTimeAsItsInputDoes) {
+  struct Simulated final : LptDevice {
+    void data_written(int64_t, uint8_t) override {}
+    uint8_t status(int64_t) override { return 0x7F; }
+    bool needs_real_time() const override { return false; }
+  } simulated;
+  Detector real;  // says nothing: taken to be real pins
+  LptHub hub;
+  EXPECT_FALSE(hub.needs_real_time());
+  hub.set_input(&real);
+  EXPECT_TRUE(hub.needs_real_time());
+  hub.set_input(&simulated);
+  EXPECT_FALSE(hub.needs_real_time());
+}
+
 TEST(LptHub, RefusesOutputsBeyondItsSlots) {
   LptHub hub;
   Recorder outputs[LptHub::kMaxOutputs + 1];

@@ -10,7 +10,7 @@
 
 #include "host/sim/screen_dump.h"
 #include "host/sim/script_run.h"
-#include "host/sim/sim_radio.h"
+#include "host/sim/sim_band.h"
 #include "sim_machine.h"
 
 namespace torvak {
@@ -38,8 +38,10 @@ TEST(ScriptParse, ReadsEveryCommandWithItsLine) {
       "radio noise .1\n"
       "radio own 1\n"
       "radio hell 0.9 RYRY # é\n"
+      "radio band on # the band\n"
+      "radio band off\n"
       "wait 2");
-  ASSERT_EQ(c.size(), 10u);
+  ASSERT_EQ(c.size(), 12u);
   EXPECT_EQ(c[0].kind, Kind::kWait);
   EXPECT_EQ(c[0].line, 3);
   EXPECT_EQ(c[0].cycles, 1789772);  // 1.5 x 1193181, rounded
@@ -56,8 +58,12 @@ TEST(ScriptParse, ReadsEveryCommandWithItsLine) {
   EXPECT_EQ(c[7].kind, Kind::kRadioOwn);
   EXPECT_EQ(c[8].kind, Kind::kRadioHell);
   EXPECT_EQ(c[8].text, "RYRY # \x82");
-  EXPECT_EQ(c[9].line, 12);
-  EXPECT_EQ(c[9].cycles, 2 * kTimerInputHz);
+  EXPECT_EQ(c[9].kind, Kind::kRadioBand);
+  EXPECT_TRUE(c[9].on);
+  EXPECT_EQ(c[10].kind, Kind::kRadioBand);
+  EXPECT_FALSE(c[10].on);
+  EXPECT_EQ(c[11].line, 14);
+  EXPECT_EQ(c[11].cycles, 2 * kTimerInputHz);
 }
 
 TEST(ScriptParse, ErrorsNameTheLine) {
@@ -81,6 +87,9 @@ TEST(ScriptParse, ErrorsNameTheLine) {
       {"radio level 0.5 0.5", 1},
       {"radio hell 0.5", 1},
       {"radio hell x CQ", 1},
+      {"radio band", 1},
+      {"radio band ON", 1},
+      {"radio band on off", 1},
       {"wait 600000000\nwait 600000000", 2},
       {"Wait 1", 1},
   };
@@ -112,10 +121,10 @@ KeyLog read_keys_until_quit(Pc& pc) {
 
 TEST(ScriptRun, CommandsTakeEffectAtTheCursorThatOnlyWaitMoves) {
   test::SimMachine m;
-  SimRadio radio;
+  SimBand band;
   ScriptOutcome outcome;
   const int64_t end =
-      schedule_script(parse_ok("key a\nwait 0.5\ntype Hi\nwait 0.25\n"), m.host, radio, outcome);
+      schedule_script(parse_ok("key a\nwait 0.5\ntype Hi\nwait 0.25\n"), m.host, band, outcome);
   EXPECT_EQ(end, 596591 + 298295);  // each wait rounded to whole cycles
   const KeyLog log = read_keys_until_quit(m.pc);
   ASSERT_EQ(log.keys.size(), 3u);
@@ -133,25 +142,52 @@ TEST(ScriptRun, CommandsTakeEffectAtTheCursorThatOnlyWaitMoves) {
 
 TEST(ScriptRun, ALongTypedLineLosesNoKey) {
   test::SimMachine m;
-  SimRadio radio;
+  SimBand band;
   ScriptOutcome outcome;
   const std::string text(200, 'x');
-  schedule_script(parse_ok("type " + text + "\nwait 1\n"), m.host, radio, outcome);
+  schedule_script(parse_ok("type " + text + "\nwait 1\n"), m.host, band, outcome);
   m.pc.idle_until(test::SimMachine::seconds(0.5));  // nobody reads the keyboard meanwhile
   EXPECT_EQ(read_keys_until_quit(m.pc).keys.size(), 200u);
 }
 
 TEST(ScriptRun, RadioCommandsSetTheReceiverFromTheirExactCycle) {
   test::SimMachine m;
-  SimRadio radio;
+  SimBand band;
   ScriptOutcome outcome;
-  schedule_script(parse_ok("wait 1\nradio level 0.75\nwait 1\nradio level 0\n"), m.host, radio,
+  schedule_script(parse_ok("wait 1\nradio level 0.75\nwait 1\nradio level 0\n"), m.host, band,
                   outcome);
   const int64_t one = kTimerInputHz;
-  EXPECT_DOUBLE_EQ(radio.strength(one - 1), 0.0);
-  EXPECT_DOUBLE_EQ(radio.strength(one), 0.75);
-  EXPECT_DOUBLE_EQ(radio.strength(2 * one - 1), 0.75);
-  EXPECT_DOUBLE_EQ(radio.strength(2 * one), 0.0);
+  EXPECT_DOUBLE_EQ(band.radio().strength(one - 1), 0.0);
+  EXPECT_DOUBLE_EQ(band.radio().strength(one), 0.75);
+  EXPECT_DOUBLE_EQ(band.radio().strength(2 * one - 1), 0.75);
+  EXPECT_DOUBLE_EQ(band.radio().strength(2 * one), 0.0);
+}
+
+TEST(ScriptRun, RadioBandStartsTheBandAtItsCycleAndLaterSettingsStillCount) {
+  test::SimMachine m;
+  SimBand band(3);
+  ScriptOutcome outcome;
+  schedule_script(parse_ok("wait 20\nradio band on\nwait 0.5\nradio own 0.3\nwait 60\n"), m.host,
+                  band, outcome);
+  const auto at = [](double s) { return static_cast<int64_t>(s * kTimerInputHz); };
+  const auto signal_from = [&band](int64_t from, int64_t to) {
+    for (int64_t t = from; t < to; t += 1217) {
+      if ((band.status(t) & 0x20) == 0) return t;
+    }
+    return int64_t{-1};
+  };
+  band.data_written(0, 0xF9);  // a station run from the start
+  EXPECT_EQ(signal_from(0, at(20.5)), -1);
+  // The own carrier at the level the script set after the band's own.
+  band.data_written(at(20.6), 0xF5);
+  band.data_written(at(20.7), 0xF6);
+  for (int64_t t = at(20.7); t < at(20.8); t += 997) {
+    EXPECT_NEAR(band.radio().strength(t), 0.3, 0.1 + 1e-9);
+  }
+  band.data_written(at(20.8), 0xF9);
+  const int64_t first_call = signal_from(at(20.9), at(31));
+  EXPECT_GE(first_call, at(22));
+  EXPECT_LE(first_call, at(30.1));
 }
 
 TEST(ScreenDump, TextGridIsUtf8OneLineARowWithEveryCell) {
@@ -171,10 +207,10 @@ TEST(ScreenDump, TextGridIsUtf8OneLineARowWithEveryCell) {
 
 TEST(ScreenDump, FailedWritesFailTheScriptAtTheirLineAndStopTheRun) {
   test::SimMachine m;
-  SimRadio radio;
+  SimBand band;
   ScriptOutcome outcome;
   const std::string missing = (m.dir.path() / "no-such-dir" / "s.txt").string();
-  schedule_script(parse_ok("wait 0.1\nscreen " + missing + "\nwait 5\n"), m.host, radio, outcome);
+  schedule_script(parse_ok("wait 0.1\nscreen " + missing + "\nwait 5\n"), m.host, band, outcome);
   const KeyLog log = read_keys_until_quit(m.pc);
   EXPECT_EQ(outcome.failed_line, 2);
   EXPECT_NE(outcome.message.find("no-such-dir"), std::string::npos);

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "engine/engine_rig.h"
+#include "host/sim/hell_air.h"
 
 namespace torvak::test {
 namespace {
@@ -119,7 +120,7 @@ std::vector<bool> remote_half_dots(const char* text, size_t count) {
   SimRadio radio;
   radio.data_written(0, kReceive);
   const int64_t start = 1000;
-  radio.send_hell(start, 1.0, text);
+  radio.send_hell(start, {.level = 1.0}, text);
   const double half_dot_cycles = 8.163e-3 / 2 * static_cast<double>(kTimerInputHz);
   std::vector<bool> out;
   for (size_t j = 0; j < count; ++j) {
@@ -137,6 +138,66 @@ TEST(SimRadio, RemoteKeysAsThisStationsTransmitter) {
   EXPECT_EQ(remote_half_dots("cq5", half_dots + 14), own);  // letters as the editor sends them
   // After the text the remote is silent.
   for (size_t j = half_dots; j < own.size(); ++j) EXPECT_FALSE(own[j]);
+}
+
+// The times the strength crosses 0.5 between `from` and `to`, found to the cycle.
+std::vector<int64_t> crossings(const SimRadio& radio, int64_t from, int64_t to) {
+  std::vector<int64_t> out;
+  bool keyed = radio.strength(from) >= 0.5;
+  for (int64_t t = from; t < to; t += 256) {
+    if ((radio.strength(t + 256) >= 0.5) == keyed) continue;
+    int64_t low = t, high = t + 256;  // keyed as before at low, changed at high
+    while (high - low > 1) {
+      const int64_t mid = (low + high) / 2;
+      ((radio.strength(mid) >= 0.5) == keyed ? low : high) = mid;
+    }
+    out.push_back(high);
+    keyed = !keyed;
+  }
+  return out;
+}
+
+TEST(SimRadio, ARemotesClockErrorStretchesItsKeying) {
+  const char* text = "THE QUICK BROWN FOX";
+  const int64_t start = 5000;
+  SimRadio exact;
+  const int64_t exact_end = exact.send_hell(start, {.level = 1.0}, text);
+  const std::vector<int64_t> exact_edges = crossings(exact, start, exact_end + 10000);
+  ASSERT_GT(exact_edges.size(), 200u);
+  const double half_dots = static_cast<double>(2 * 49 * 19);
+  EXPECT_NEAR(static_cast<double>(exact_end - start), half_dots * kAirHalfDotCycles, 1.0);
+  for (const int32_t ppm : {-200, -35, 60, 200}) {
+    SCOPED_TRACE(ppm);
+    SimRadio radio;
+    const int64_t end = radio.send_hell(start, {.level = 1.0, .speed_error_ppm = ppm}, text);
+    const double scale = 1.0 / (1.0 + ppm * 1e-6);
+    EXPECT_NEAR(static_cast<double>(end - start), half_dots * kAirHalfDotCycles * scale, 1.0);
+    // Every edge comes as much earlier or later as its time from the start says.
+    const std::vector<int64_t> edges = crossings(radio, start, end + 10000);
+    ASSERT_EQ(edges.size(), exact_edges.size());
+    for (size_t k = 0; k < edges.size(); ++k) {
+      ASSERT_NEAR(static_cast<double>(edges[k] - start),
+                  static_cast<double>(exact_edges[k] - start) * scale, 1.0)
+          << "edge " << k;
+    }
+  }
+}
+
+TEST(SimRadio, FadingTakesTheLevelDownAndBackOverItsPeriod) {
+  // Long enough that the level barely moves between two keyed half-dots.
+  const int64_t period = 20 * kTimerInputHz;
+  const std::string text(200, '#');
+  SimRadio plain, fading;
+  plain.send_hell(0, {.level = 0.9}, text);
+  fading.send_hell(0, {.level = 0.9, .fade_depth = 0.4, .fade_period_cycles = period}, text);
+  const std::pair<double, double> cases[] = {{0.0, 1.0},  {0.25, 0.8}, {0.5, 0.6},
+                                             {0.75, 0.8}, {1.0, 1.0},  {2.5, 0.6}};
+  for (const auto& [turns, gain] : cases) {
+    SCOPED_TRACE(turns);
+    auto t = static_cast<int64_t>(turns * static_cast<double>(period));
+    while (plain.strength(t) == 0.0) ++t;  // the next keyed half-dot
+    EXPECT_NEAR(fading.strength(t) / plain.strength(t), gain, 0.01);
+  }
 }
 
 TEST(SimRadio, StationHearsTheRemoteThroughBothDetectors) {

@@ -1,48 +1,14 @@
-// Counter 0, the interrupt controller and vector 8: tick times, the latched count,
-// pending and dropped ticks, EOI, catch-up after a late clock, HLT.
+// Counter 0, the interrupt controller and vector 8 on the PC: tick times, the latched
+// count, pending and dropped ticks, EOI, HLT.
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "clock_host.h"
-#include "platform/op_costs.h"
 #include "platform/pc.h"
-#include "support/sim_machine.h"
+#include "timer_bench.h"
 
 namespace torvak::test {
 namespace {
-
-constexpr uint32_t kReload = 1000;
-
-struct TimerBench {
-  TempDir dir;
-  ClockHost host;
-  Pc pc{host, PcConfig{dir.path(), 0x378, 959342400, PcConfig{}.font_path}};
-  std::vector<int64_t> calls;  // time of each handler entry
-  bool send_eoi = true;
-
-  static void handler(void* context) {
-    auto* self = static_cast<TimerBench*>(context);
-    self->calls.push_back(self->pc.now());
-    if (self->send_eoi) self->pc.outb(0x20, 0x20);
-  }
-  void install() { pc.set_vector8(InterruptVector{&TimerBench::handler, this}); }
-  // Programs counter 0; returns the load time (the high byte's write).
-  int64_t program(uint32_t reload) {
-    pc.outb(0x43, 0x34);
-    pc.outb(0x40, static_cast<uint8_t>(reload & 0xFF));
-    pc.outb(0x40, static_cast<uint8_t>((reload >> 8) & 0xFF));
-    return pc.now();
-  }
-  // The latched count with the latch command carried out at time t.
-  uint16_t latch_at(int64_t t) {
-    host.now = t - op_cost::kPortAccess;
-    pc.outb(0x43, 0x04);
-    const uint8_t low = pc.inb(0x40);
-    const uint8_t high = pc.inb(0x40);
-    return static_cast<uint16_t>(low | high << 8);
-  }
-};
 
 TEST(Counter0, LatchedCountOneCycleEitherSideOfLoadAndTick) {
   TimerBench b;
@@ -145,25 +111,6 @@ TEST(Interrupts, NoSecondTickUntilTheHandlerSendsEoi) {
   EXPECT_EQ(b.calls.size(), 2u);
   b.pc.idle_until(t0 + 4 * kReload);
   EXPECT_EQ(b.calls.size(), 3u);
-}
-
-TEST(Interrupts, ALateClockRunsAtMostEightMissedTicksBackToBack) {
-  TimerBench b;
-  b.install();
-  const int64_t t0 = b.program(kReload);
-  b.host.late_by = 20 * kReload;
-  b.pc.inb(0x61);  // this operation ends 20 periods late
-  EXPECT_EQ(b.calls.size(), 8u);
-  const Pc::TickCounts counts = b.pc.tick_counts();
-  EXPECT_EQ(counts.delivered, 8u);
-  EXPECT_EQ(counts.dropped, 12u);
-  EXPECT_GE(counts.late, 7u);
-  EXPECT_GE(counts.lateness_max, 19 * static_cast<int64_t>(kReload));
-  // After the burst the schedule is where it always was.
-  const size_t before = b.calls.size();
-  b.pc.idle_until(t0 + 21 * kReload);
-  ASSERT_EQ(b.calls.size(), before + 1);
-  EXPECT_EQ(b.calls.back(), t0 + 21 * kReload);
 }
 
 TEST(Interrupts, TickObserverHearsEveryDeliveredTickWithItsDeadline) {

@@ -50,6 +50,8 @@ class LptHub final : public LptDevice {
 
   void data_written(int64_t cycles, uint8_t value) override;
   uint8_t status(int64_t cycles) override;
+  // The status comes from the input alone.
+  bool needs_real_time() const override { return input_ != nullptr && input_->needs_real_time(); }
 
   LatchLines lines() const { return lines_; }
 

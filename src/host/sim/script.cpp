@@ -126,6 +126,17 @@ class Parser {
       out.push_back(std::move(cmd));
       return true;
     }
+    if (what == "band") {
+      rest = strip_comment(rest);
+      const std::string_view state = next_word(rest);
+      if ((state != "on" && state != "off") || !trim(rest).empty()) {
+        return fail("radio band takes on or off");
+      }
+      cmd.kind = ScriptCommand::Kind::kRadioBand;
+      cmd.on = state == "on";
+      out.push_back(std::move(cmd));
+      return true;
+    }
     if (what == "level") {
       cmd.kind = ScriptCommand::Kind::kRadioLevel;
     } else if (what == "noise") {
@@ -133,7 +144,7 @@ class Parser {
     } else if (what == "own") {
       cmd.kind = ScriptCommand::Kind::kRadioOwn;
     } else {
-      return fail("radio takes level, noise, own or hell");
+      return fail("radio takes level, noise, own, hell or band");
     }
     rest = strip_comment(rest);
     const std::optional<double> level = level_word(next_word(rest));

@@ -9,6 +9,7 @@
 //   radio noise L        seeded noise of amplitude L
 //   radio own L          the station's own carrier heard at L
 //   radio hell L TEXT    a remote station starts sending TEXT in Feld-Hell at level L
+//   radio band on|off    the simulated band starts (or falls silent)
 //
 // A `#` at the start of a word starts a comment, except in the text of `type` and
 // `radio hell`, which runs to the end of the line. Commands take effect at a time
@@ -34,7 +35,8 @@ struct ScriptCommand {
     kRadioLevel,
     kRadioNoise,
     kRadioOwn,
-    kRadioHell
+    kRadioHell,
+    kRadioBand
   };
   Kind kind = Kind::kWait;
   int line = 0;                 // 1-based line of the script
@@ -42,6 +44,7 @@ struct ScriptCommand {
   std::vector<KeyStroke> keys;  // key, type
   std::string file;             // screen, screenshot
   double level = 0;             // radio
+  bool on = false;              // radio band
   std::string text;             // radio hell: code page 437
 };
 

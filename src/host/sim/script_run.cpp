@@ -16,9 +16,10 @@ void fail(ScriptOutcome& outcome, Pc& pc, int line, std::string message) {
 
 }  // namespace
 
-int64_t schedule_script(const std::vector<ScriptCommand>& commands, SimHost& host, SimRadio& radio,
+int64_t schedule_script(const std::vector<ScriptCommand>& commands, SimHost& host, SimBand& band,
                         ScriptOutcome& outcome, int64_t start) {
   using Kind = ScriptCommand::Kind;
+  SimRadio& radio = band.radio();
   int64_t t = start;
   for (const ScriptCommand& cmd : commands) {
     switch (cmd.kind) {
@@ -39,8 +40,8 @@ int64_t schedule_script(const std::vector<ScriptCommand>& commands, SimHost& hos
           if (!ok) fail(outcome, pc, line, "cannot write " + file + ": " + error);
         });
         break;
-      // The receiver takes each setting with the time it starts from, so it is given
-      // them all now, exactly at their times.
+      // The receiver and the band take each setting with the time it starts from, so
+      // they are given them all now, exactly at their times.
       case Kind::kRadioLevel:
         radio.set_level(t, cmd.level);
         break;
@@ -51,7 +52,10 @@ int64_t schedule_script(const std::vector<ScriptCommand>& commands, SimHost& hos
         radio.set_own(t, cmd.level);
         break;
       case Kind::kRadioHell:
-        radio.send_hell(t, cmd.level, cmd.text);
+        radio.send_hell(t, HellSignal{.level = cmd.level}, cmd.text);
+        break;
+      case Kind::kRadioBand:
+        band.set_on(t, cmd.on);
         break;
     }
   }

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "host/sim/script.h"
+#include "host/sim/sim_band.h"
 #include "host/sim/sim_host.h"
-#include "host/sim/sim_radio.h"
 
 namespace torvak {
 
@@ -18,10 +18,10 @@ struct ScriptOutcome {
 };
 
 // Puts every command at its time, counted from `start`: keys and screen files on `host`,
-// receiver settings on `radio`, and where the script ends a quit request (the way a
-// closed window ends the program). A command that fails fills `outcome` (which must
-// outlive the run) and asks the program to stop. Returns the time the script ends.
-int64_t schedule_script(const std::vector<ScriptCommand>& commands, SimHost& host, SimRadio& radio,
+// receiver settings on the band's radio, the band's switches on `band`, and where the script ends a
+// quit request (the way a closed window ends the program). A command that fails fills `outcome`
+// (which must outlive the run) and asks the program to stop. Returns the time the script ends.
+int64_t schedule_script(const std::vector<ScriptCommand>& commands, SimHost& host, SimBand& band,
                         ScriptOutcome& outcome, int64_t start = 0);
 
 }  // namespace torvak

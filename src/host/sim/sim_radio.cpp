@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
-#include "platform/timer_clock.h"
+#include "host/sim/hell_air.h"
 
 namespace torvak {
 
@@ -19,10 +20,10 @@ constexpr uint8_t kConvertBit = 0x80;  // D7: low while a conversion runs
 constexpr double kPulseBaseCounts = 100.0;
 constexpr double kPulseSpanCounts = 300.0;
 
-// A remote Feld-Hell station: 8.163 ms a symbol, two half-dots each. Times in cycles
-// are kept exact as (cycles x 2000000) / (8163 x kTimerInputHz) half-dots.
-constexpr int64_t kHalfDotNumerator = 2000000;
-constexpr int64_t kHalfDotDenominator = 8163 * kTimerInputHz;
+// A remote's half-dots since its start are (cycles x kAirHalfDotDenominator x (1e6 + its
+// error in ppm)) / (kAirHalfDotNumerator x 1e6), exact in 128 bits for any run length.
+__extension__ typedef __int128 Wide;
+constexpr int64_t kMillion = 1000000;
 
 // Noise is drawn afresh for every bucket of this many cycles (about 0.2 ms).
 constexpr int64_t kNoiseBucketCycles = 256;
@@ -33,6 +34,11 @@ uint64_t mix(uint64_t x) {  // splitmix64 finaliser
   x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
   return x ^ (x >> 31);
 }
+
+Wide half_dot_rate(const HellSignal& signal) {  // half-dots per cycle, times the scale below
+  return static_cast<Wide>(kAirHalfDotDenominator) * (kMillion + signal.speed_error_ppm);
+}
+constexpr Wide kRateScale = static_cast<Wide>(kAirHalfDotNumerator) * kMillion;
 
 void append_symbols(std::vector<bool>& half_dots, const char* digits) {
   for (const char* d = digits; *d >= '0' && *d <= '3'; ++d) {
@@ -77,8 +83,20 @@ void SimRadio::set_level(int64_t cycles, double level) { level_.push_back({cycle
 void SimRadio::set_noise(int64_t cycles, double level) { noise_.push_back({cycles, level}); }
 void SimRadio::set_own(int64_t cycles, double level) { own_.push_back({cycles, level}); }
 
-void SimRadio::send_hell(int64_t cycles, double level, std::string_view text) {
-  Remote remote{cycles, level, {}};
+double SimRadio::remote_strength(const Remote& remote, int64_t cycles) {
+  const Wide index =
+      static_cast<Wide>(cycles - remote.start) * half_dot_rate(remote.signal) / kRateScale;
+  if (!remote.half_dots[static_cast<size_t>(index)]) return 0.0;
+  const HellSignal& signal = remote.signal;
+  if (signal.fade_depth == 0.0 || signal.fade_period_cycles <= 0) return signal.level;
+  const double turns =
+      static_cast<double>(cycles - remote.start) / static_cast<double>(signal.fade_period_cycles);
+  const double fade = 0.5 * (1.0 - std::cos(2.0 * std::numbers::pi * turns + signal.fade_phase));
+  return signal.level * (1.0 - signal.fade_depth * fade);
+}
+
+int64_t SimRadio::send_hell(int64_t cycles, const HellSignal& signal, std::string_view text) {
+  Remote remote{cycles, cycles, signal, {}};
   for (const char c : text) {
     uint8_t code = static_cast<uint8_t>(c);
     // The operator's editor upper-cases letters; the font has no lower case.
@@ -91,18 +109,21 @@ void SimRadio::send_hell(int64_t cycles, double level, std::string_view text) {
     append_symbols(remote.half_dots, glyph);
     append_symbols(remote.half_dots, font_.slot[1]);  // the character gap
   }
+  // The first cycle whose half-dot index is past the text.
+  const Wide count = static_cast<Wide>(remote.half_dots.size());
+  const Wide rate = half_dot_rate(signal);
+  remote.end = cycles + static_cast<int64_t>((count * kRateScale + rate - 1) / rate);
+  const int64_t end = remote.end;
+  // Calls that have ended are heard no more: a band on for hours keeps only those on air.
+  std::erase_if(remotes_, [cycles](const Remote& old) { return old.end <= cycles; });
   remotes_.push_back(std::move(remote));
+  return end;
 }
 
 double SimRadio::strength(int64_t cycles) const {
   double sum = value_at(level_, cycles);
   for (const Remote& remote : remotes_) {
-    if (cycles < remote.start) continue;
-    const int64_t index = (cycles - remote.start) * kHalfDotNumerator / kHalfDotDenominator;
-    if (index < static_cast<int64_t>(remote.half_dots.size()) &&
-        remote.half_dots[static_cast<size_t>(index)]) {
-      sum += remote.level;
-    }
+    if (cycles >= remote.start && cycles < remote.end) sum += remote_strength(remote, cycles);
   }
   if (own_carrier_) sum += value_at(own_, cycles);
   const double noise = value_at(noise_, cycles);

@@ -6,8 +6,9 @@
 //   then goes low (pulse-width converter).
 //
 // The strength is the sum, held to 0..1, of a set level, remote stations sending
-// Feld-Hell with the station's own font at 8.163 ms a symbol, the station's own
-// carrier (data D1 high and D0 low) heard at a set level, and seeded noise.
+// Feld-Hell with the station's own font at 8.163 ms a symbol (each with its own level,
+// clock error and fading), the station's own carrier (data D1 high and D0 low) heard at
+// a set level, and seeded noise.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +20,15 @@
 #include "tables/glyph_table.h"
 
 namespace torvak {
+
+// How one remote station's Feld-Hell is heard.
+struct HellSignal {
+  double level = 1.0;           // strength while keyed, at the top of a fade
+  int32_t speed_error_ppm = 0;  // its clock's error (a few hundred at most): + is faster
+  double fade_depth = 0.0;      // share of the level lost at the bottom of a fade, 0..1
+  int64_t fade_period_cycles = 0;
+  double fade_phase = 0.0;  // radians into the fade at the start; 0 is the top
+};
 
 class SimRadio final : public LptDevice {
  public:
@@ -32,11 +42,13 @@ class SimRadio final : public LptDevice {
   void set_level(int64_t cycles, double level);
   void set_noise(int64_t cycles, double level);
   void set_own(int64_t cycles, double level);
-  // A remote station starts sending `text` (code page 437) at `cycles`, heard at `level`.
-  void send_hell(int64_t cycles, double level, std::string_view text);
+  // A remote station starts sending `text` (code page 437) at `cycles`, heard as `signal`
+  // says. Returns the time its last half-dot ends.
+  int64_t send_hell(int64_t cycles, const HellSignal& signal, std::string_view text);
 
   double strength(int64_t cycles) const;
   uint64_t seed() const { return seed_; }
+  const GlyphTable& font() const { return font_; }
 
  private:
   struct Setting {
@@ -45,10 +57,12 @@ class SimRadio final : public LptDevice {
   };
   struct Remote {
     int64_t start;
-    double level;
+    int64_t end;
+    HellSignal signal;
     std::vector<bool> half_dots;  // keyed or not, one entry per half-dot in time order
   };
   static double value_at(const std::vector<Setting>& settings, int64_t cycles);
+  static double remote_strength(const Remote& remote, int64_t cycles);
 
   uint64_t seed_;
   GlyphTable font_;
