@@ -1,5 +1,6 @@
 #include "session.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "host/sim/key_names.h"
+#include "host/sim/sim_band.h"
 #include "host/sim/sim_host.h"
 #include "host/sim/sim_radio.h"
 #include "platform/pc.h"
@@ -58,6 +60,8 @@ class SessionHost final : public Host {
   int64_t time_limit = std::numeric_limits<int64_t>::max();
 };
 
+constexpr uint64_t kPassesPerRunMax = 400000;
+
 // What a run has to go through, decided from the seed before it starts.
 struct RunPlan {
   double length_s = 0.0;
@@ -75,12 +79,14 @@ struct RunPlan {
 
 struct SessionPlan {
   bool settings_directory = false;  // Torvak.ini is a directory: it can be neither read nor written
+  bool band = false;                // the simulated band on the port, else the radio alone
   std::vector<RunPlan> runs;
 };
 
 SessionPlan plan_session(Random& random) {
   SessionPlan plan;
   plan.settings_directory = random.chance(0.06);
+  plan.band = random.chance(0.7);
   const int runs = random.weighted({70, 25, 5}) + 1;
   for (int i = 0; i < runs; ++i) {
     RunPlan run;
@@ -101,6 +107,7 @@ SessionPlan plan_session(Random& random) {
     }
     if (random.chance(0.35)) run.replay_delete_from_s = random.real(2.0, run.length_s);
     run.storm_weight = random.pick({0.0, 2.0, 5.0, 10.0});
+    std::sort(run.stalls.begin(), run.stalls.end());
     plan.runs.push_back(run);
   }
   return plan;
@@ -144,10 +151,10 @@ const char* const kStormKeys[] = {
 class RunDriver {
  public:
   RunDriver(int run, const RunPlan& plan, Random& random, std::string& log, SessionHost& host,
-            Pc& pc, Program& p, SimRadio& radio, SessionChecks& checks,
+            Pc& pc, Program& p, SimRadio& radio, SimBand* band, SessionChecks& checks,
             const std::filesystem::path& dir)
       : run_(run), plan_(plan), random_(random), log_(log), host_(host), pc_(pc), p_(p),
-        radio_(radio), checks_(checks), dir_(dir) {}
+        radio_(radio), band_(band), checks_(checks), dir_(dir) {}
 
   void start() {
     next_step(0.5);
@@ -229,7 +236,7 @@ class RunDriver {
   }
 
   double type(double t, const std::string& text, double gap) {
-    note(t, format("type (%.3f s apart) ", gap) + text);
+    note(t, "type \"" + text + format("\" (%.3f s apart)", gap));
     for (const KeyStroke& k : keys_for_text(text)) {
       host_.sim.key_at(cycles(t), k.character, k.scan_code);
       t += gap;
@@ -254,14 +261,30 @@ class RunDriver {
 
   void band_event() {
     const int64_t at = host_.sim.now();
+    if (band_ != nullptr && random_.chance(0.1)) {
+      const bool on = random_.chance(0.6);
+      band_->set_on(at, on);
+      note(on ? "radio band on" : "radio band off");
+      return;
+    }
     switch (random_.weighted({4, 2, 1, 1})) {
       case 0: {
-        const double level = random_.real(0.2, 1.0);
-        const std::string call = random_typing(random_, 5);
-        const std::string text = random_.pick<const char*>({"CQ CQ DE ", "QRZ? DE ", "TEST ", ""}) +
-                                 call + " " + random_typing(random_, static_cast<int>(random_.between(0, 40))) + " K";
-        radio_.send_hell(at, level, utf8_to_cp437(text));
-        note(format("radio hell %.2f ", level) + text);
+        HellSignal signal;
+        signal.level = random_.real(0.2, 1.0);
+        signal.speed_error_ppm = static_cast<int32_t>(random_.between(-400, 400));
+        if (random_.chance(0.5)) {
+          signal.fade_depth = random_.real(0.0, 0.8);
+          signal.fade_period_cycles = cycles(random_.real(1.0, 12.0));
+          signal.fade_phase = random_.real(0.0, 6.28);
+        }
+        const std::string text =
+            random_.pick<const char*>({"CQ CQ DE ", "QRZ? DE ", "TEST ", ""}) +
+            random_typing(random_, 5) + " " +
+            random_typing(random_, static_cast<int>(random_.between(0, 40))) + " K";
+        radio_.send_hell(at, signal, utf8_to_cp437(text));
+        note(format("radio hell %.2f", signal.level) +
+             format(" (%+.0f ppm, ", signal.speed_error_ppm) +
+             format("fading %.2f) ", signal.fade_depth) + text);
         break;
       }
       case 1: {
@@ -327,9 +350,12 @@ class RunDriver {
     const double t = now();
     const Place place = where();
     faults_due(place);
-    if (!ending_ && t >= plan_.length_s) {
+    // A run on the fastest ticks makes up to 30,000 passes a second: it ends early rather
+    // than take minutes of wall time.
+    if (!ending_ && (t >= plan_.length_s || checks_.passes_checked() >= kPassesPerRunMax)) {
       ending_ = true;
       ending_from_ = t;
+      if (t < plan_.length_s) note(std::to_string(kPassesPerRunMax) + " passes: the run ends early");
       if (plan_.exit_disk_bytes >= 0) {
         note("disk takes " + std::to_string(plan_.exit_disk_bytes) + " more bytes");
         pc_.set_disk_free(plan_.exit_disk_bytes);
@@ -377,7 +403,7 @@ class RunDriver {
   }
 
   double menu_choice(double t) {
-    switch (random_.weighted({45, 30, 10, 6, 2})) {
+    switch (random_.weighted({45, 30, 10, 6, 2, 2})) {
       case 0:
         phase_end_ = t + random_.real(5.0, 80.0);
         return keys(t, {"1", "ENTER"});
@@ -396,10 +422,23 @@ class RunDriver {
         return keys(t, random_.pick<std::vector<std::string>>(
                            {{"ENTER"}, {"9", "ENTER"}, {"+", "ENTER"}, {"1", "BACKSPACE", "ENTER"},
                             {"5", "ENTER"}, {"ESC"}, {"F1"}, {".", "ENTER"}, {"0", "ENTER"}}));
-      default:
+      case 4:
         ending_ = true;  // the user ends the program early
         ending_from_ = t;
         return keys(t, {"4", "ENTER"});
+      default: {
+        // Keys faster than the menus take them: items, names, ESC, and on into whatever
+        // they lead to.
+        std::vector<std::string> names;
+        for (int64_t i = random_.between(16, 60); i > 0; --i) {
+          names.emplace_back(random_.pick<const char*>(
+              {"1", "2", "3", "ENTER", "ENTER", "ESC", "BACKSPACE", "R", "1", ".", "H", "X", "F2",
+               "F11", "SPACE", "/"}));
+        }
+        phase_end_ = t + random_.real(3.0, 30.0);
+        note("storm of " + std::to_string(names.size()) + " keys at once:");
+        return keys(t, names, 0.0);
+      }
     }
   }
 
@@ -478,6 +517,7 @@ class RunDriver {
   Pc& pc_;
   Program& p_;
   SimRadio& radio_;
+  SimBand* band_;  // nullptr: the radio alone
   SessionChecks& checks_;
   std::filesystem::path dir_;
 
@@ -567,6 +607,8 @@ SessionResult run_session(uint64_t seed) {
 
   std::string log = "session seed " + std::to_string(seed) + "\nfault plan:\n";
   if (plan.settings_directory) log += "  Torvak.ini is a directory\n";
+  log += plan.band ? "  the simulated band on the port, on from the start\n"
+                   : "  the simulated radio alone on the port\n";
   for (size_t i = 0; i < plan.runs.size(); ++i) {
     log += "  run " + std::to_string(i + 1) + ": " + describe(plan.runs[i]) + "\n";
   }
@@ -584,14 +626,22 @@ SessionResult run_session(uint64_t seed) {
     config.workdir = dir.path();
     Pc pc(host, config);
     SimRadio radio(seed * 4 + i);
-    pc.plug_lpt(&radio);
+    SimBand band(seed * 4 + i);
+    if (plan.band) {
+      pc.plug_lpt(&band);
+      band.set_on(0, true);
+    } else {
+      pc.plug_lpt(&radio);
+    }
     auto program = std::make_unique<Program>(pc);
     SessionChecks checks(*program, dir.path(), pc.vector8());
     pc.set_port_observer(&checks);
     pc.set_file_observer(&checks);
     pc.set_speaker_sink(&checks);
     host.checks = &checks;
-    RunDriver driver(run, plan.runs[i], random, log, host, pc, *program, radio, checks, dir.path());
+    RunDriver driver(run, plan.runs[i], random, log, host, pc, *program,
+                     plan.band ? band.radio() : radio, plan.band ? &band : nullptr, checks,
+                     dir.path());
     driver.start();
 
     std::optional<std::string> broke;
