@@ -65,11 +65,11 @@ constexpr uint64_t kPassesPerRunMax = 400000;
 // What a run has to go through, decided from the seed before it starts.
 struct RunPlan {
   double length_s = 0.0;
-  bool host_quits = false;  // ends as a closed window does, not with ESC and item 4
+  bool host_quits = false;        // ends as a closed window does, not with ESC and item 4
   double disk_limit_at_s = -1.0;  // from then on the disk takes only disk_limit_bytes more
   int64_t disk_limit_bytes = 0;
   double disk_freed_at_s = -1.0;
-  int64_t exit_disk_bytes = -1;  // the disk this full at the end of the run
+  int64_t exit_disk_bytes = -1;                   // the disk this full at the end of the run
   std::vector<std::pair<double, double>> stalls;  // when, and for how long
   double message_vanish_from_s = -1.0;            // a message file being sent goes away
   bool vanish_by_delete = true;
@@ -121,29 +121,42 @@ std::string describe(const RunPlan& r) {
             std::to_string(r.disk_limit_bytes) + " bytes free";
     if (r.disk_freed_at_s >= 0) text += format(", freed at %.3f s", r.disk_freed_at_s);
   }
-  if (r.exit_disk_bytes >= 0) text += ", " + std::to_string(r.exit_disk_bytes) + " bytes free at exit";
-  for (const auto& [at, length] : r.stalls) text += format(", stall at %.3f s", at) + format(" for %.3f s", length);
+  if (r.exit_disk_bytes >= 0)
+    text += ", " + std::to_string(r.exit_disk_bytes) + " bytes free at exit";
+  for (const auto& [at, length] : r.stalls)
+    text += format(", stall at %.3f s", at) + format(" for %.3f s", length);
   if (r.message_vanish_from_s >= 0) {
     text += std::string(r.vanish_by_delete ? ", a message file being sent is deleted"
                                            : ", a message file being sent is cut short") +
             format(" from %.3f s", r.message_vanish_from_s);
   }
-  if (r.replay_delete_from_s >= 0) text += format(", the replay file deleted from %.3f s", r.replay_delete_from_s);
+  if (r.replay_delete_from_s >= 0)
+    text += format(", the replay file deleted from %.3f s", r.replay_delete_from_s);
   text += format(", key storms weight %.0f", r.storm_weight);
   return text;
 }
 
-const char* const kReplayNames[] = {"R1.HRX",      "R2.HRX",       "R3.HRX",     "r1.hrx",
-                                    "HELLRX1.HRX", "HELLRX2.HRX",  "NOFILE.HRX", "../R1.HRX",
-                                    "A/B",         "",             "HELLMSG1.TXT", "TORVAK.INI",
+const char* const kReplayNames[] = {"R1.HRX",
+                                    "R2.HRX",
+                                    "R3.HRX",
+                                    "r1.hrx",
+                                    "HELLRX1.HRX",
+                                    "HELLRX2.HRX",
+                                    "NOFILE.HRX",
+                                    "../R1.HRX",
+                                    "A/B",
+                                    "",
+                                    "HELLMSG1.TXT",
+                                    "TORVAK.INI",
                                     "ABCDEFGHIJKLMNOPQRSTUVWXYZ"};
 
 const char* const kStormKeys[] = {
-    "F1",    "F2",    "F3",    "F4",    "F5",    "F6",    "F7",        "F8",        "F9",
-    "F10",   "F11",   "F12",   "HOME",  "UP",    "DOWN",  "PGUP",      "PGDN",      "BACKSPACE",
-    "DEL",   "ALT+0", "ALT+1", "ALT+5", "ALT+9", "ALT+A", "ALT+O",     "ALT+U",     "TAB",
-    "LEFT",  "RIGHT", "END",   "INS",   "ENTER", "SPACE", "SHIFT+TAB", "ALT+BACKSPACE", "A",
-    "b",     "7",     "?",     "ALT+X", "e",     "T"};
+    "F1",    "F2",    "F3",    "F4",        "F5",    "F6",        "F7",
+    "F8",    "F9",    "F10",   "F11",       "F12",   "HOME",      "UP",
+    "DOWN",  "PGUP",  "PGDN",  "BACKSPACE", "DEL",   "ALT+0",     "ALT+1",
+    "ALT+5", "ALT+9", "ALT+A", "ALT+O",     "ALT+U", "TAB",       "LEFT",
+    "RIGHT", "END",   "INS",   "ENTER",     "SPACE", "SHIFT+TAB", "ALT+BACKSPACE",
+    "A",     "b",     "7",     "?",         "ALT+X", "e",         "T"};
 
 // One program run of the session, driven step by step: each step looks where the program
 // is (start menu, station, replay, a prompt, a help page) and picks what a user, the band
@@ -153,8 +166,17 @@ class RunDriver {
   RunDriver(int run, const RunPlan& plan, Random& random, std::string& log, SessionHost& host,
             Pc& pc, Program& p, SimRadio& radio, SimBand* band, SessionChecks& checks,
             const std::filesystem::path& dir)
-      : run_(run), plan_(plan), random_(random), log_(log), host_(host), pc_(pc), p_(p),
-        radio_(radio), band_(band), checks_(checks), dir_(dir) {}
+      : run_(run),
+        plan_(plan),
+        random_(random),
+        log_(log),
+        host_(host),
+        pc_(pc),
+        p_(p),
+        radio_(radio),
+        band_(band),
+        checks_(checks),
+        dir_(dir) {}
 
   void start() {
     next_step(0.5);
@@ -277,10 +299,10 @@ class RunDriver {
           signal.fade_period_cycles = cycles(random_.real(1.0, 12.0));
           signal.fade_phase = random_.real(0.0, 6.28);
         }
-        const std::string text =
-            random_.pick<const char*>({"CQ CQ DE ", "QRZ? DE ", "TEST ", ""}) +
-            random_typing(random_, 5) + " " +
-            random_typing(random_, static_cast<int>(random_.between(0, 40))) + " K";
+        const std::string text = random_.pick<const char*>({"CQ CQ DE ", "QRZ? DE ", "TEST ", ""}) +
+                                 random_typing(random_, 5) + " " +
+                                 random_typing(random_, static_cast<int>(random_.between(0, 40))) +
+                                 " K";
         radio_.send_hell(at, signal, utf8_to_cp437(text));
         note(format("radio hell %.2f", signal.level) +
              format(" (%+.0f ppm, ", signal.speed_error_ppm) +
@@ -311,8 +333,8 @@ class RunDriver {
   // The faults that wait for their moment: a message being sent, a replay running.
   void faults_due(Place place) {
     const double t = now();
-    if (!message_vanished_ && plan_.message_vanish_from_s >= 0 && t >= plan_.message_vanish_from_s &&
-        p_.message.message_open != 0) {
+    if (!message_vanished_ && plan_.message_vanish_from_s >= 0 &&
+        t >= plan_.message_vanish_from_s && p_.message.message_open != 0) {
       message_vanished_ = true;
       const std::string name = p_.message.message_name;
       std::error_code ignored;
@@ -321,7 +343,8 @@ class RunDriver {
         note(name + " deleted while it is being sent");
       } else {
         const auto size = std::filesystem::file_size(dir_ / name, ignored);
-        const auto cut = ignored ? 0 : static_cast<uintmax_t>(random_.between(0, static_cast<int64_t>(size)));
+        const auto cut =
+            ignored ? 0 : static_cast<uintmax_t>(random_.between(0, static_cast<int64_t>(size)));
         std::filesystem::resize_file(dir_ / name, cut, ignored);
         note(name + " cut to " + std::to_string(cut) + " bytes while it is being sent");
       }
@@ -355,7 +378,8 @@ class RunDriver {
     if (!ending_ && (t >= plan_.length_s || checks_.passes_checked() >= kPassesPerRunMax)) {
       ending_ = true;
       ending_from_ = t;
-      if (t < plan_.length_s) note(std::to_string(kPassesPerRunMax) + " passes: the run ends early");
+      if (t < plan_.length_s)
+        note(std::to_string(kPassesPerRunMax) + " passes: the run ends early");
       if (plan_.exit_disk_bytes >= 0) {
         note("disk takes " + std::to_string(plan_.exit_disk_bytes) + " more bytes");
         pc_.set_disk_free(plan_.exit_disk_bytes);
@@ -419,9 +443,15 @@ class RunDriver {
         return after;
       }
       case 3:
-        return keys(t, random_.pick<std::vector<std::string>>(
-                           {{"ENTER"}, {"9", "ENTER"}, {"+", "ENTER"}, {"1", "BACKSPACE", "ENTER"},
-                            {"5", "ENTER"}, {"ESC"}, {"F1"}, {".", "ENTER"}, {"0", "ENTER"}}));
+        return keys(t, random_.pick<std::vector<std::string>>({{"ENTER"},
+                                                               {"9", "ENTER"},
+                                                               {"+", "ENTER"},
+                                                               {"1", "BACKSPACE", "ENTER"},
+                                                               {"5", "ENTER"},
+                                                               {"ESC"},
+                                                               {"F1"},
+                                                               {".", "ENTER"},
+                                                               {"0", "ENTER"}}));
       case 4:
         ending_ = true;  // the user ends the program early
         ending_from_ = t;
@@ -431,9 +461,9 @@ class RunDriver {
         // they lead to.
         std::vector<std::string> names;
         for (int64_t i = random_.between(16, 60); i > 0; --i) {
-          names.emplace_back(random_.pick<const char*>(
-              {"1", "2", "3", "ENTER", "ENTER", "ESC", "BACKSPACE", "R", "1", ".", "H", "X", "F2",
-               "F11", "SPACE", "/"}));
+          names.emplace_back(
+              random_.pick<const char*>({"1", "2", "3", "ENTER", "ENTER", "ESC", "BACKSPACE", "R",
+                                         "1", ".", "H", "X", "F2", "F11", "SPACE", "/"}));
         }
         phase_end_ = t + random_.real(3.0, 30.0);
         note("storm of " + std::to_string(names.size()) + " keys at once:");
@@ -454,8 +484,9 @@ class RunDriver {
         return type(t, random_typing(random_, static_cast<int>(random_.between(1, 20))),
                     random_.real(0.02, 0.4));
       case 1:
-        return keys(t, std::vector<std::string>(static_cast<size_t>(random_.between(1, 12)),
-                                                random_.chance(0.5) ? "BACKSPACE" : "DEL"),
+        return keys(t,
+                    std::vector<std::string>(static_cast<size_t>(random_.between(1, 12)),
+                                             random_.chance(0.5) ? "BACKSPACE" : "DEL"),
                     random_.real(0.02, 0.3));
       case 2:
         return keys(t, {"HOME"});
@@ -468,16 +499,18 @@ class RunDriver {
       case 6:
         return keys(t, {random_.pick<const char*>({"F11", "F12"})});
       case 7:
-        return keys(t, std::vector<std::string>(static_cast<size_t>(random_.between(1, 25)),
-                                                random_.chance(0.5) ? "UP" : "DOWN"),
+        return keys(t,
+                    std::vector<std::string>(static_cast<size_t>(random_.between(1, 25)),
+                                             random_.chance(0.5) ? "UP" : "DOWN"),
                     random_.real(0.0, 0.2));
       case 8:
         return keys(t, {random_.pick<const char*>({"PGUP", "PGDN"})});
       case 9:
         return keys(t, {"ALT+" + std::to_string(random_.between(0, 9))});
       case 10:
-        return keys(t, {random_.pick<const char*>({"TAB", "LEFT", "RIGHT", "END", "INS", "ALT+X",
-                                                   "SHIFT+TAB", "ALT+BACKSPACE", "ENTER", "ALT+A"})});
+        return keys(t,
+                    {random_.pick<const char*>({"TAB", "LEFT", "RIGHT", "END", "INS", "ALT+X",
+                                                "SHIFT+TAB", "ALT+BACKSPACE", "ENTER", "ALT+A"})});
       case 11:
         storm(random_.chance(0.3));
         return t;
@@ -578,11 +611,11 @@ void check_saved_settings(const test::TempDir& dir, const Settings& left,
   const auto same = [](float a, float b) { return format("%f", a) == format("%f", b); };
   if (s.videomode != left.videomode || s.resolution != left.resolution ||
       s.row_space != left.row_space || s.tone_freq != left.tone_freq ||
-      s.detector != left.detector || s.ad_offset != left.ad_offset ||
-      s.tone_on != left.tone_on || s.inv_screen != left.inv_screen ||
-      s.det_scale != left.det_scale || s.extra_res != left.extra_res ||
-      s.screen_green != left.screen_green || s.text_red != left.text_red ||
-      !same(s.symbolrate_ms, left.symbolrate_ms) || !same(s.wpm, left.wpm)) {
+      s.detector != left.detector || s.ad_offset != left.ad_offset || s.tone_on != left.tone_on ||
+      s.inv_screen != left.inv_screen || s.det_scale != left.det_scale ||
+      s.extra_res != left.extra_res || s.screen_green != left.screen_green ||
+      s.text_red != left.text_red || !same(s.symbolrate_ms, left.symbolrate_ms) ||
+      !same(s.wpm, left.wpm)) {
     failures.push_back("Torvak.ini does not read back as the settings the run left: " +
                        printable(saved, 200));
   }
@@ -657,11 +690,16 @@ SessionResult run_session(uint64_t seed) {
     result.virtual_seconds += seconds(host.sim.now());
     result.passes += checks.passes_checked();
     const SessionChecks::Coverage& c = checks.coverage();
-    for (auto [sum, add] : {std::pair{&covered.receive, c.receive}, {&covered.hell, c.hell},
-                            {&covered.cw, c.cw}, {&covered.replay, c.replay},
-                            {&covered.tune, c.tune}, {&covered.carrier, c.carrier},
-                            {&covered.captured, c.captured}, {&covered.refused, c.refused},
-                            {&covered.messages, c.messages}, {&covered.replays, c.replays}}) {
+    for (auto [sum, add] : {std::pair{&covered.receive, c.receive},
+                            {&covered.hell, c.hell},
+                            {&covered.cw, c.cw},
+                            {&covered.replay, c.replay},
+                            {&covered.tune, c.tune},
+                            {&covered.carrier, c.carrier},
+                            {&covered.captured, c.captured},
+                            {&covered.refused, c.refused},
+                            {&covered.messages, c.messages},
+                            {&covered.replays, c.replays}}) {
       *sum += add;
     }
     ticks.late += pc.tick_counts().late;
@@ -687,14 +725,15 @@ SessionResult run_session(uint64_t seed) {
   }
 
   result.passed = failures.empty();
-  result.coverage =
-      "passes receive " + std::to_string(covered.receive) + ", Hell " + std::to_string(covered.hell) +
-      ", CW " + std::to_string(covered.cw) + ", replay " + std::to_string(covered.replay) +
-      ", tune " + std::to_string(covered.tune) + ", carrier " + std::to_string(covered.carrier) +
-      "; captured " + std::to_string(covered.captured) + " bytes, " +
-      std::to_string(covered.refused) + " writes refused; " + std::to_string(covered.messages) +
-      " message and " + std::to_string(covered.replays) + " replay opens; ticks late " +
-      std::to_string(ticks.late) + ", dropped " + std::to_string(ticks.dropped);
+  result.coverage = "passes receive " + std::to_string(covered.receive) + ", Hell " +
+                    std::to_string(covered.hell) + ", CW " + std::to_string(covered.cw) +
+                    ", replay " + std::to_string(covered.replay) + ", tune " +
+                    std::to_string(covered.tune) + ", carrier " + std::to_string(covered.carrier) +
+                    "; captured " + std::to_string(covered.captured) + " bytes, " +
+                    std::to_string(covered.refused) + " writes refused; " +
+                    std::to_string(covered.messages) + " message and " +
+                    std::to_string(covered.replays) + " replay opens; ticks late " +
+                    std::to_string(ticks.late) + ", dropped " + std::to_string(ticks.dropped);
   std::string report;
   if (!result.passed) {
     report = "session seed " + std::to_string(seed) + " FAILED:\n";

@@ -19,7 +19,6 @@ namespace torvak::sessions {
 
 namespace {
 
-
 std::string upper(std::string_view name) {
   std::string out(name);
   for (char& c : out) {
@@ -69,7 +68,8 @@ void SessionChecks::fail(const char* check, const std::string& what) {
 std::vector<std::string> SessionChecks::failures() const {
   std::vector<std::string> out;
   for (const Failure& f : failures_) {
-    out.push_back(f.what + (f.again > 0 ? " (and " + std::to_string(f.again) + " times more)" : ""));
+    out.push_back(f.what +
+                  (f.again > 0 ? " (and " + std::to_string(f.again) + " times more)" : ""));
   }
   return out;
 }
@@ -90,8 +90,8 @@ std::string SessionChecks::row_text(int row, int col, int len) const {
 void SessionChecks::idle() {
   if (!pixels_reported_ && p_.pc.pixels_outside_mode() != 0) {
     pixels_reported_ = true;
-    fail("pixels", std::to_string(p_.pc.pixels_outside_mode()) + " pixel writes outside video mode " +
-         hex(p_.pc.video_mode()));
+    fail("pixels", std::to_string(p_.pc.pixels_outside_mode()) +
+                       " pixel writes outside video mode " + hex(p_.pc.video_mode()));
   }
   if (p_.station.station_running == 0) {
     check_outside_station();
@@ -109,18 +109,19 @@ void SessionChecks::check_text_and_ring() {
   const size_t length = strnlen(t.tx_text, sizeof t.tx_text);
   if (t.tx_len < 0 || t.tx_len > kTxCapacity || length != static_cast<size_t>(t.tx_len)) {
     fail("text", "transmit text of " + std::to_string(length) + " characters with tx_len " +
-         std::to_string(t.tx_len));
+                     std::to_string(t.tx_len));
   }
   const SampleRing& r = p_.ring;
   if (r.ring_read < 0 || r.ring_read > 255 || r.ring_write < 0 || r.ring_write > 255) {
-    fail("ring", "ring indices " + std::to_string(r.ring_read) + ", " + std::to_string(r.ring_write));
+    fail("ring",
+         "ring indices " + std::to_string(r.ring_read) + ", " + std::to_string(r.ring_write));
   }
 }
 
 void SessionChecks::check_pass() {
   ++passes_;
   Coverage& c = coverage_;
-  ++(p_.replay.replay_mode != 0                ? c.replay
+  ++(p_.replay.replay_mode != 0       ? c.replay
      : p_.tx.tx_mode == TxMode::kHell ? c.hell
      : p_.tx.tx_mode == TxMode::kCw   ? c.cw
                                       : c.receive);
@@ -134,8 +135,8 @@ void SessionChecks::check_pass() {
   const TickDivisor d = tick_divisor(p_.timing.tick_ms);
   const uint32_t divisor = static_cast<uint32_t>(d.high << 8 | d.low);
   if (pc.counter0_divisor() != (divisor == 0 ? 65536u : divisor)) {
-    fail("divisor", "counter 0 at " + std::to_string(pc.counter0_divisor()) + " in a station run, " +
-         std::to_string(divisor) + " set");
+    fail("divisor", "counter 0 at " + std::to_string(pc.counter0_divisor()) +
+                        " in a station run, " + std::to_string(divisor) + " set");
   }
   check_line_in_pass();
   if (p_.station.status_dirty == 0) check_status_rows();
@@ -166,7 +167,8 @@ void SessionChecks::check_line_in_pass() {
     if (sounding_) fail("tone rx", "side tone sounding in receive");
     return;
   }
-  if (line != lpt_standby_byte && line != lpt_carrier_byte) fail("line tx", "line " + hex(line) + " in transmit");
+  if (line != lpt_standby_byte && line != lpt_carrier_byte)
+    fail("line tx", "line " + hex(line) + " in transmit");
   if ((line == lpt_carrier_byte) != (tx.key_down == 1)) {
     fail("key_down", "line " + hex(line) + " with key_down " + std::to_string(tx.key_down));
   }
@@ -186,8 +188,8 @@ void SessionChecks::check_status_rows() {
   std::string indicator = "  ";
   if (p_.capture.capture_open != 0) indicator = std::string("S") + p_.capture.capture_name[6];
   if (row_text(l.keys2_row, 76, 2) != indicator) {
-    fail("indicator", "capture indicator \"" + row_text(l.keys2_row, 76, 2) + "\" where \"" + indicator +
-         "\" is the state");
+    fail("indicator", "capture indicator \"" + row_text(l.keys2_row, 76, 2) + "\" where \"" +
+                          indicator + "\" is the state");
   }
 }
 
@@ -212,9 +214,11 @@ void SessionChecks::check_outside_station() {
       fail("menu vector", "tick handler still on vector 8 after the station run");
     }
     if (pc.counter0_divisor() != 65536) {
-      fail("menu divisor", "counter 0 left at " + std::to_string(pc.counter0_divisor()) + " after the station run");
+      fail("menu divisor",
+           "counter 0 left at " + std::to_string(pc.counter0_divisor()) + " after the station run");
     }
-    if (pc.lpt_data() != lpt_rx_byte) fail("menu line", "line " + hex(pc.lpt_data()) + " after the station run");
+    if (pc.lpt_data() != lpt_rx_byte)
+      fail("menu line", "line " + hex(pc.lpt_data()) + " after the station run");
   }
   if (sounding_) fail("menu tone", "side tone sounding outside a station run");
   if (p_.capture.capture_open != 0 || p_.message.message_open != 0) {
@@ -225,9 +229,7 @@ void SessionChecks::check_outside_station() {
   }
 }
 
-void SessionChecks::after_run() {
-  check_outside_station();
-}
+void SessionChecks::after_run() { check_outside_station(); }
 
 // ---- The printer port ------------------------------------------------------------------
 
@@ -260,7 +262,8 @@ void SessionChecks::speaker_changed(int64_t, bool sounding, uint32_t) { sounding
 
 void SessionChecks::file_opened(int16_t handle, const char* name, const char* mode) {
   if (handle < 0) return;
-  if (open_.count(handle) != 0) fail("handles", "handle " + std::to_string(handle) + " given out twice");
+  if (open_.count(handle) != 0)
+    fail("handles", "handle " + std::to_string(handle) + " given out twice");
   OpenFile file{upper(name), mode};
   if (file.mode == "ab") {
     const std::string disk = read_file(file.name);
@@ -306,11 +309,12 @@ void SessionChecks::check_capture_byte(uint8_t byte) {
     const int level = std::clamp(p_.ring.sample_ring[slot] - p_.settings.ad_offset, 0, 255);
     if (byte != level) {
       fail("capture byte", "captured " + std::to_string(byte) + " where the sample drawn is " +
-           std::to_string(level));
+                               std::to_string(level));
     }
     if (capture_slot_ >= 0 && slot != ((capture_slot_ + 1) & 0xFF)) {
       fail("capture gap", "samples drawn while capturing are missing from the capture (ring slot " +
-           std::to_string(capture_slot_) + " then " + std::to_string(slot) + ")");
+                              std::to_string(capture_slot_) + " then " + std::to_string(slot) +
+                              ")");
     }
     capture_slot_ = slot;
     return;
@@ -319,8 +323,9 @@ void SessionChecks::check_capture_byte(uint8_t byte) {
   const uint32_t pos = p_.replay.replay_pos;
   if (pos >= 1 && pos <= replay_source_.size() &&
       byte != static_cast<uint8_t>(replay_source_[pos - 1])) {
-    fail("replay byte", "captured " + std::to_string(byte) + " from replay byte " + std::to_string(pos - 1) +
-         " which is " + std::to_string(static_cast<uint8_t>(replay_source_[pos - 1])));
+    fail("replay byte", "captured " + std::to_string(byte) + " from replay byte " +
+                            std::to_string(pos - 1) + " which is " +
+                            std::to_string(static_cast<uint8_t>(replay_source_[pos - 1])));
   }
 }
 
@@ -332,7 +337,8 @@ void SessionChecks::file_closed(int16_t handle) {
     const Expected& e = captures_[it->second.name];
     if (e.followed) {
       const std::string disk = read_file(it->second.name);
-      if (disk != e.bytes) fail("capture closed", it->second.name + " closed: " + difference(disk, e.bytes));
+      if (disk != e.bytes)
+        fail("capture closed", it->second.name + " closed: " + difference(disk, e.bytes));
     }
   }
   if (it->second.disk >= 0) ::close(it->second.disk);

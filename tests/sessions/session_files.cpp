@@ -20,15 +20,15 @@ struct Line {
 };
 
 constexpr Line kLines[] = {
-    {"videomode", Kind::kWhole, 0, 3, "0"},      {"symbolrate", Kind::kReal, 4, 20, "8.163000"},
-    {"resolution", Kind::kWhole, 1, 4, "2"},     {"row_space", Kind::kWhole, 0, 9, "1"},
-    {"wpm", Kind::kReal, 10, 30, "16.000000"},   {"tone_freq", Kind::kWhole, 200, 3000, "800"},
-    {"screen_green", Kind::kWhole, 0, 63, "0"},  {"screen_blue", Kind::kWhole, 0, 63, "32"},
-    {"screen_red", Kind::kWhole, 0, 63, "0"},    {"text_green", Kind::kWhole, 0, 63, "32"},
-    {"text_blue", Kind::kWhole, 0, 63, "32"},    {"text_red", Kind::kWhole, 0, 63, "32"},
-    {"detector", Kind::kWhole, 0, 1, "1"},       {"ad_offset", Kind::kWhole, 100, 150, "110"},
-    {"tone_on", Kind::kWhole, 0, 1, "0"},        {"inv_screen", Kind::kWhole, 0, 1, "0"},
-    {"det_scale", Kind::kWhole, 0, 2, "0"},      {"extra_res", Kind::kWhole, 0, 1, "0"},
+    {"videomode", Kind::kWhole, 0, 3, "0"},     {"symbolrate", Kind::kReal, 4, 20, "8.163000"},
+    {"resolution", Kind::kWhole, 1, 4, "2"},    {"row_space", Kind::kWhole, 0, 9, "1"},
+    {"wpm", Kind::kReal, 10, 30, "16.000000"},  {"tone_freq", Kind::kWhole, 200, 3000, "800"},
+    {"screen_green", Kind::kWhole, 0, 63, "0"}, {"screen_blue", Kind::kWhole, 0, 63, "32"},
+    {"screen_red", Kind::kWhole, 0, 63, "0"},   {"text_green", Kind::kWhole, 0, 63, "32"},
+    {"text_blue", Kind::kWhole, 0, 63, "32"},   {"text_red", Kind::kWhole, 0, 63, "32"},
+    {"detector", Kind::kWhole, 0, 1, "1"},      {"ad_offset", Kind::kWhole, 100, 150, "110"},
+    {"tone_on", Kind::kWhole, 0, 1, "0"},       {"inv_screen", Kind::kWhole, 0, 1, "0"},
+    {"det_scale", Kind::kWhole, 0, 2, "0"},     {"extra_res", Kind::kWhole, 0, 1, "0"},
 };
 
 std::string number(double value, const char* format) {
@@ -41,14 +41,14 @@ std::string number(double value, const char* format) {
 std::string wild_value(Random& random, Kind kind) {
   switch (random.weighted({4, 3, 2})) {
     case 0:
-      return random.pick<const char*>({"-1", "-2", "4", "5", "10", "100", "1000", "-32768",
-                                       "32767", "32768", "65535", "65536", "99999", "-99999",
-                                       "2147483647", "4294967296", "0"});
+      return random.pick<const char*>({"-1", "-2", "4", "5", "10", "100", "1000", "-32768", "32767",
+                                       "32768", "65535", "65536", "99999", "-99999", "2147483647",
+                                       "4294967296", "0"});
     case 1:
       if (kind == Kind::kReal) {
         return random.pick<const char*>({"0", "-8.163", "0.0001", "1e-30", "1e30", "-1e30",
-                                         "3.5e38", "1e400", "0.03", "0.0612", "60", "1e18",
-                                         "1e19", "219.6", "0.5"});
+                                         "3.5e38", "1e400", "0.03", "0.0612", "60", "1e18", "1e19",
+                                         "219.6", "0.5"});
       }
       return std::to_string(random.between(-1000000, 1000000));
     default:
@@ -60,13 +60,14 @@ std::string wild_value(Random& random, Kind kind) {
 
 std::string in_range_value(Random& random, const Line& line) {
   if (line.kind == Kind::kReal) return number(random.real(line.lo, line.hi), "%f");
-  return std::to_string(random.between(static_cast<int64_t>(line.lo), static_cast<int64_t>(line.hi)));
+  return std::to_string(
+      random.between(static_cast<int64_t>(line.lo), static_cast<int64_t>(line.hi)));
 }
 
 constexpr std::string_view kTypable =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789 .,?/=-+:()'\"!@#*";
-constexpr const char* kOtherCharacters[] = {"ä", "ö", "ü", "Ä", "Ö", "Ü", "é", "ß", "░", "│",
-                                            "┤", "█", "£", "½", "µ", "ñ"};
+constexpr const char* kOtherCharacters[] = {"ä", "ö", "ü", "Ä", "Ö", "Ü", "é", "ß",
+                                            "░", "│", "┤", "█", "£", "½", "µ", "ñ"};
 
 // Typing as the bytes of a code page 437 file.
 std::string cp437_typing(Random& random, int64_t length) {
@@ -129,7 +130,8 @@ std::string random_message(Random& random) {
       text = cp437_typing(random, random.between(2000, 12000));
       break;
     case 3:  // any bytes
-      for (int64_t i = random.between(0, 3000); i > 0; --i) text += static_cast<char>(random.next());
+      for (int64_t i = random.between(0, 3000); i > 0; --i)
+        text += static_cast<char>(random.next());
       break;
     case 4:  // the end-of-file code before the end
       text = cp437_typing(random, 40) + "\x1a" + cp437_typing(random, 40);

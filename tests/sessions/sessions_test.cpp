@@ -111,18 +111,18 @@ int long_run(double hours, uint64_t first_seed, int jobs) {
                       : ("ends abnormally, status " + std::to_string(status)).c_str(),
                   rerun_command(done.seed).c_str());
     }
-    std::printf("seed %llu done: %llu sessions, %.3f virtual hours, %llu passes checked, %zu failed\n",
-                static_cast<unsigned long long>(done.seed),
-                static_cast<unsigned long long>(sessions), virtual_seconds / 3600.0,
-                static_cast<unsigned long long>(passes), failed.size());
+    std::printf(
+        "seed %llu done: %llu sessions, %.3f virtual hours, %llu passes checked, %zu failed\n",
+        static_cast<unsigned long long>(done.seed), static_cast<unsigned long long>(sessions),
+        virtual_seconds / 3600.0, static_cast<unsigned long long>(passes), failed.size());
   }
   std::filesystem::remove_all(scratch);
-  std::printf("long run: seeds %llu to %llu, %llu sessions, %.3f virtual hours, %llu station "
-              "passes checked, %zu failed",
-              static_cast<unsigned long long>(first_seed),
-              static_cast<unsigned long long>(next_seed - 1),
-              static_cast<unsigned long long>(sessions), virtual_seconds / 3600.0,
-              static_cast<unsigned long long>(passes), failed.size());
+  std::printf(
+      "long run: seeds %llu to %llu, %llu sessions, %.3f virtual hours, %llu station "
+      "passes checked, %zu failed",
+      static_cast<unsigned long long>(first_seed), static_cast<unsigned long long>(next_seed - 1),
+      static_cast<unsigned long long>(sessions), virtual_seconds / 3600.0,
+      static_cast<unsigned long long>(passes), failed.size());
   for (const uint64_t seed : failed) std::printf(" %llu", static_cast<unsigned long long>(seed));
   std::printf("\n");
   return failed.empty() ? 0 : 1;
