@@ -479,7 +479,7 @@ class RunDriver {
   }
 
   double station_event(double t) {
-    switch (random_.weighted({25, 8, 3, 12, 4, 10, 6, 5, 3, 8, 3, plan_.storm_weight, 6, 8})) {
+    switch (random_.weighted({25, 8, 3, 16, 4, 10, 6, 5, 3, 8, 3, plan_.storm_weight, 6, 8})) {
       case 0:
         return type(t, random_typing(random_, static_cast<int>(random_.between(1, 20))),
                     random_.real(0.02, 0.4));
@@ -491,6 +491,13 @@ class RunDriver {
       case 2:
         return keys(t, {"HOME"});
       case 3:
+        if (random_.chance(0.3)) {  // switching on before the last switch has settled
+          std::vector<std::string> names;
+          for (int64_t i = random_.between(2, 5); i > 0; --i) {
+            names.emplace_back(random_.pick<const char*>({"F2", "F3", "F1", "F4"}));
+          }
+          return keys(t, names, random_.real(0.02, 0.6));
+        }
         return keys(t, {random_.pick<const char*>({"F2", "F2", "F3", "F3", "F1"})});
       case 4:
         return keys(t, {"F4"});

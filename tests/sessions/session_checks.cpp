@@ -139,6 +139,7 @@ void SessionChecks::check_pass() {
                         " in a station run, " + std::to_string(divisor) + " set");
   }
   check_line_in_pass();
+  check_carrier_length();
   if (p_.station.status_dirty == 0) check_status_rows();
 
   // A write that failed closes the capture in the pass that met it.
@@ -173,6 +174,24 @@ void SessionChecks::check_line_in_pass() {
     fail("key_down", "line " + hex(line) + " with key_down " + std::to_string(tx.key_down));
   }
   if (sounding_ && tx.key_down != 1) fail("tone tx", "side tone sounding without carrier");
+}
+
+// No element keys the carrier for longer than the longest there is: a CW dash (at any
+// speed in force since the carrier came on), a Hell glyph keyed throughout, twice over with
+// double figures (86 symbols), or a tune (one second of ticks). Counted in ticks taken,
+// as the transmitters count.
+void SessionChecks::check_carrier_length() {
+  if (!carrier_) return;
+  carrier_dash_ticks_ = std::max(carrier_dash_ticks_, p_.timing.cw_dash_ticks);
+  const Timing& t = p_.timing;
+  const int64_t tune = static_cast<int64_t>(1.0f + 1000.0f / t.tick_ms);
+  const int64_t longest =
+      std::max({static_cast<int64_t>(carrier_dash_ticks_), int64_t{86} * t.ticks_per_symbol, tune});
+  const uint64_t on = p_.pc.tick_counts().delivered - carrier_from_tick_;
+  if (on > static_cast<uint64_t>(longest + 2)) {
+    fail("carrier", "carrier keyed for " + std::to_string(on) + " ticks, the longest element " +
+                        std::to_string(longest));
+  }
 }
 
 // The status rows are redrawn at the top of a pass, before its keyboard poll: what they
@@ -244,6 +263,12 @@ void SessionChecks::port_written(int64_t, uint16_t port, uint8_t value) {
   // D7 is taken low for a converter measurement and keys nothing.
   const bool measuring = (value & 0x80) == 0;
   const auto lines = static_cast<uint8_t>(value | 0x80);
+  const bool carrier = lines == lpt_carrier_byte;
+  if (carrier && !carrier_) {
+    carrier_from_tick_ = p_.pc.tick_counts().delivered;
+    carrier_dash_ticks_ = p_.timing.cw_dash_ticks;
+  }
+  carrier_ = carrier;
   if (line_must_be_receive()) {
     const bool converter = p_.settings.detector == Detector::kConverter;
     if (lines != lpt_rx_byte || (measuring && !converter)) {

@@ -80,6 +80,7 @@ class SessionChecks final : public PortObserver, public FileObserver, public Spe
   void check_outside_station();
   void check_text_and_ring();
   void check_line_in_pass();
+  void check_carrier_length();
   void check_status_rows();
   void check_capture_on_disk();
   void check_capture_byte(uint8_t byte);
@@ -95,6 +96,9 @@ class SessionChecks final : public PortObserver, public FileObserver, public Spe
   Coverage coverage_;
   bool station_entered_ = false;  // a station run has started
   bool sounding_ = false;
+  bool carrier_ = false;           // the line shows the carrier keyed
+  uint64_t carrier_from_tick_ = 0;  // ticks delivered when it was keyed
+  int32_t carrier_dash_ticks_ = 0;  // the longest dash in force since
   bool pixels_reported_ = false;
 
   std::map<int16_t, OpenFile> open_;
