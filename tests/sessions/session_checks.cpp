@@ -14,18 +14,11 @@
 
 #include "engine/tick_timer.h"
 #include "platform/timer_clock.h"
+#include "session_files.h"
 
 namespace torvak::sessions {
 
 namespace {
-
-std::string upper(std::string_view name) {
-  std::string out(name);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
 
 std::string hex(unsigned value) {
   char text[8];
@@ -149,7 +142,7 @@ void SessionChecks::check_pass() {
   if (p_.capture.capture_open != 0) {
     const auto it = open_.find(p_.capture.capture_file);
     if (it == open_.end() || it->second.mode != "ab" ||
-        it->second.name != upper(p_.capture.capture_name)) {
+        it->second.name != dos_name(p_.capture.capture_name)) {
       fail("capture open", "capture_open without its file open for appending");
     }
   }
@@ -289,7 +282,7 @@ void SessionChecks::file_opened(int16_t handle, const char* name, const char* mo
   if (handle < 0) return;
   if (open_.count(handle) != 0)
     fail("handles", "handle " + std::to_string(handle) + " given out twice");
-  OpenFile file{upper(name), mode};
+  OpenFile file{dos_name(name), mode};
   if (file.mode == "ab") {
     const std::string disk = read_file(file.name);
     const auto known = captures_.find(file.name);
@@ -299,11 +292,11 @@ void SessionChecks::file_opened(int16_t handle, const char* name, const char* mo
     captures_[file.name] = Expected{disk, true};
     file.disk = ::open((dir_ / file.name).c_str(), O_RDONLY | O_CLOEXEC);
   }
-  if (file.mode == "rb" && file.name == upper(p_.replay.replay_name)) {
+  if (file.mode == "rb" && file.name == dos_name(p_.replay.replay_name)) {
     replay_source_ = read_file(file.name);
     ++coverage_.replays;
   }
-  if (file.mode == "rt" && file.name == upper(p_.message.message_name)) ++coverage_.messages;
+  if (file.mode == "rt" && file.name == dos_name(p_.message.message_name)) ++coverage_.messages;
   open_[handle] = std::move(file);
 }
 
@@ -344,7 +337,7 @@ void SessionChecks::check_capture_byte(uint8_t byte) {
     capture_slot_ = slot;
     return;
   }
-  if (upper(p_.capture.capture_name) == upper(p_.replay.replay_name)) return;
+  if (dos_name(p_.capture.capture_name) == dos_name(p_.replay.replay_name)) return;
   const uint32_t pos = p_.replay.replay_pos;
   if (pos >= 1 && pos <= replay_source_.size() &&
       byte != static_cast<uint8_t>(replay_source_[pos - 1])) {
@@ -371,7 +364,7 @@ void SessionChecks::file_closed(int16_t handle) {
 }
 
 void SessionChecks::removed_by_host(const std::string& name) {
-  const auto it = captures_.find(upper(name));
+  const auto it = captures_.find(dos_name(name));
   if (it == captures_.end()) return;
   it->second.followed = false;
 }

@@ -96,7 +96,7 @@ class SessionChecks final : public PortObserver, public FileObserver, public Spe
   Coverage coverage_;
   bool station_entered_ = false;  // a station run has started
   bool sounding_ = false;
-  bool carrier_ = false;           // the line shows the carrier keyed
+  bool carrier_ = false;            // the line shows the carrier keyed
   uint64_t carrier_from_tick_ = 0;  // ticks delivered when it was keyed
   int32_t carrier_dash_ticks_ = 0;  // the longest dash in force since
   bool pixels_reported_ = false;

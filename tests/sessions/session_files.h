@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "session_random.h"
 
@@ -18,6 +19,9 @@ std::string random_replay(Random& random);
 // Text a user types: letters either case, digits, signs, umlauts and other code page 437
 // characters, as UTF-8.
 std::string random_typing(Random& random, int length);
+
+// A file name as DOS compares it: a..z in upper case.
+std::string dos_name(std::string_view name);
 
 // Bytes as printable text: controls and high bytes as \xNN, at most `limit` bytes shown.
 std::string printable(const std::string& bytes, size_t limit);
