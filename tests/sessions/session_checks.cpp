@@ -171,16 +171,22 @@ void SessionChecks::check_line_in_pass() {
 
 // No element keys the carrier for longer than the longest there is: a CW dash (at any
 // speed in force since the carrier came on), a Hell glyph keyed throughout, twice over with
-// double figures (86 symbols), or a tune (one second of ticks). Counted in ticks taken,
-// as the transmitters count.
+// double figures (86 symbols), or a tune (one second of ticks from its last F4: a tune
+// started again goes on). Counted in ticks taken, as the transmitters count.
 void SessionChecks::check_carrier_length() {
-  if (!carrier_) return;
-  carrier_dash_ticks_ = std::max(carrier_dash_ticks_, p_.timing.cw_dash_ticks);
   const Timing& t = p_.timing;
   const int64_t tune = static_cast<int64_t>(1.0f + 1000.0f / t.tick_ms);
+  const uint64_t ticks = p_.pc.tick_counts().delivered;
+  const int16_t tune_left = p_.tx.tune_ticks;
+  if (carrier_ && tune_left > tune_left_) {
+    carrier_from_tick_ = ticks - static_cast<uint64_t>(std::max<int64_t>(0, tune - tune_left));
+  }
+  tune_left_ = tune_left;
+  if (!carrier_) return;
+  carrier_dash_ticks_ = std::max(carrier_dash_ticks_, t.cw_dash_ticks);
   const int64_t longest =
       std::max({static_cast<int64_t>(carrier_dash_ticks_), int64_t{86} * t.ticks_per_symbol, tune});
-  const uint64_t on = p_.pc.tick_counts().delivered - carrier_from_tick_;
+  const uint64_t on = ticks - carrier_from_tick_;
   if (on > static_cast<uint64_t>(longest + 2)) {
     fail("carrier", "carrier keyed for " + std::to_string(on) + " ticks, the longest element " +
                         std::to_string(longest));

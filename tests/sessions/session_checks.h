@@ -99,6 +99,7 @@ class SessionChecks final : public PortObserver, public FileObserver, public Spe
   bool carrier_ = false;            // the line shows the carrier keyed
   uint64_t carrier_from_tick_ = 0;  // ticks delivered when it was keyed
   int32_t carrier_dash_ticks_ = 0;  // the longest dash in force since
+  int16_t tune_left_ = 0;           // tune_ticks at the pass before
   bool pixels_reported_ = false;
 
   std::map<int16_t, OpenFile> open_;
