@@ -4,7 +4,8 @@
 #   scripts/test.sh --sanitize   AddressSanitizer + UndefinedBehaviorSanitizer in build-asan/,
 #                                built with Clang (the normal build uses the default g++)
 #   scripts/test.sh --tsan       ThreadSanitizer in build-tsan/, Clang: the tests labelled
-#                                "live" (the live host's threads and a short live run)
+#                                "live" (the live host's threads, the keying outputs' threads
+#                                and a short live run)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -14,12 +15,15 @@
 #include <thread>
 
 #include "app/options.h"
+#include "host/audio/live_audio.h"
+#include "host/common/lpt_hub.h"
 #include "host/live/frame_exchange.h"
 #include "host/live/live_host.h"
 #include "host/live/live_input.h"
 #include "host/live/live_window.h"
 #include "host/live/ppdev_port.h"
 #include "host/live/speaker_audio.h"
+#include "host/rig/keying_outputs.h"
 #include "host/sim/sim_band.h"
 #include "platform/pc.h"
 #include "program/program.h"
@@ -31,6 +35,8 @@ namespace {
 
 constexpr Uint64 kRepaintMs = 500;
 constexpr Uint64 kQuitGraceMs = 5000;
+// How long a program that does not stop leaves the rig to release its PTT.
+constexpr std::chrono::milliseconds kRigReleaseGrace{2000};
 
 // SDL's subsystems for the length of the run.
 struct SdlSession {
@@ -79,9 +85,10 @@ void program_thread(Program& program, uint16_t lpt_base, std::atomic<bool>& done
 
 // The program's thread is stuck where it never looks for a quit request (a busy wait
 // in the tick handler): the transmitter must not stay keyed.
-void abandon_program(PpdevPort* parport) {
+void abandon_program(PpdevPort* parport, KeyingOutputs& keying) {
   std::fputs("torvak: the program does not stop; line put in receive, leaving\n", stderr);
   if (parport != nullptr) parport->force_receive();
+  keying.force_receive(kRigReleaseGrace);
 }
 
 // What a process exit in the middle of a run must settle. The display library ends the
@@ -93,6 +100,7 @@ struct RunInProgress {
   LiveHost* host;
   const std::atomic<bool>* done;
   PpdevPort* parport;
+  KeyingOutputs* keying;
   std::thread::id runner;
 };
 std::atomic<RunInProgress*> run_in_progress{nullptr};
@@ -108,7 +116,7 @@ void settle_run_at_exit() {
     const Uint64 asked_at = SDL_GetTicks64();
     while (!*run->done && SDL_GetTicks64() - asked_at < kQuitGraceMs) SDL_Delay(10);
   }
-  if (!*run->done) abandon_program(run->parport);
+  if (!*run->done) abandon_program(run->parport, *run->keying);
 }
 
 }  // namespace
@@ -123,6 +131,14 @@ int run_live(const HostOptions& options) {
       std::fprintf(stderr, "torvak: %s\n", error.c_str());
       return 1;
     }
+  }
+
+  std::string keying_error;
+  const std::unique_ptr<KeyingOutputs> keying =
+      KeyingOutputs::open(options.keying, FollowPace::kRealTime, keying_error);
+  if (!keying) {
+    std::fprintf(stderr, "torvak: %s\n", keying_error.c_str());
+    return 1;
   }
 
   bool video = false;
@@ -165,14 +181,27 @@ int run_live(const HostOptions& options) {
     }
   }
   if (!audio) std::fprintf(stderr, "torvak: no sound device (%s): no side tone\n", error.c_str());
+  std::unique_ptr<LiveAudio> sound;
+  {
+    const StderrMuted muted;
+    sound = LiveAudio::open(options.audio, host.clock(), error);
+  }
+  if (!sound) {
+    std::fprintf(stderr, "torvak: %s\n", error.c_str());
+    return 1;
+  }
 
   const std::unique_ptr<SimBand> band = build_band(options);
+  LptHub hub;
+  hub.set_input(parport ? static_cast<LptDevice*>(parport.get()) : band.get());
+  keying->plug_into(hub);
   PcConfig config;
   config.workdir = std::filesystem::current_path();
   config.lpt_base = options.lpt_base;
   Pc pc(host, config);
   host.attach(pc);
-  pc.plug_lpt(parport ? static_cast<LptDevice*>(parport.get()) : band.get());
+  sound->plug(hub, pc);  // --rx-audio: the detector in place of the band
+  pc.plug_lpt(&hub);
   pc.set_speaker_sink(audio.get());
   const auto program = std::make_unique<Program>(pc);
 
@@ -180,7 +209,7 @@ int run_live(const HostOptions& options) {
   std::atomic<int> status{0};
   std::thread runner(program_thread, std::ref(*program), options.lpt_base, std::ref(done),
                      std::ref(status));
-  RunInProgress in_progress{&pc, &host, &done, parport.get(), runner.get_id()};
+  RunInProgress in_progress{&pc, &host, &done, parport.get(), keying.get(), runner.get_id()};
   run_in_progress = &in_progress;
   static const bool settle_registered = std::atexit(settle_run_at_exit) == 0;
   (void)settle_registered;
@@ -208,7 +237,7 @@ int run_live(const HostOptions& options) {
       } while (SDL_PollEvent(&event) != 0);
     }
     if (quit_at != 0 && SDL_GetTicks64() - quit_at >= kQuitGraceMs) {
-      abandon_program(parport.get());
+      abandon_program(parport.get(), *keying);
       std::_Exit(1);
     }
     if (const Frame* frame = frames.take()) {

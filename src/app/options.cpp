@@ -2,6 +2,8 @@
 
 #include <CLI/CLI.hpp>
 #include <charconv>
+#include <exception>
+#include <string>
 #include <string_view>
 
 namespace torvak {
@@ -31,6 +33,27 @@ std::optional<uint16_t> parse_hex_port(std::string_view text) {
   return static_cast<uint16_t>(value);
 }
 
+// --rx-ppm: a number of ppm, or "auto".
+void parse_rx_ppm(const std::string& text, AudioOptions& audio) {
+  if (text == "auto") {
+    audio.rx_ppm_auto = true;
+    return;
+  }
+  size_t used = 0;
+  double ppm = 0;
+  try {
+    ppm = std::stod(text, &used);
+  } catch (const std::exception&) {
+    used = 0;
+  }
+  if (used == 0 || used != text.size() || !(ppm >= -100000 && ppm <= 100000)) {
+    throw CLI::ValidationError("--rx-ppm",
+                               "takes ppm from -100000 to 100000 or auto, not \"" + text + "\"");
+  }
+  audio.rx_ppm = ppm;
+  audio.rx_ppm_auto = false;
+}
+
 constexpr const char* kScriptHelp =
     "Without --parport the printer port has a simulated band plugged in: remote\n"
     "stations calling in Feld-Hell, the station's own carrier, an answer to a CQ\n"
@@ -55,7 +78,36 @@ constexpr const char* kScriptHelp =
     "  radio band on|off  the simulated band starts calling (or falls silent)\n"
     "\n"
     "--port-log FILE writes every port write as CYCLES PORT VALUE (timer input\n"
-    "cycles of 1/1193181 s since start; port and byte in upper-case hex).\n";
+    "cycles of 1/1193181 s since start; port and byte in upper-case hex).\n"
+    "\n"
+    "--rx-audio takes the detector's input from sound instead of the simulated\n"
+    "band: a WAV or FLAC file at any rate (played on the station's clock from a\n"
+    "quarter second after the station first listens), or in the window a capture\n"
+    "device (default: the default one). --rx-ppm N takes out a speed error of the\n"
+    "received keying (+: it runs fast, as from a sound card that samples slow);\n"
+    "auto applies the slant meter's reading once it is steady. --tx-audio keys a\n"
+    "tone with the carrier: a file headless (16-bit mono, sample n at n / rate s of\n"
+    "the run), a playback device in the window.\n";
+
+// A Hamlib model number: 1 to 999999.
+std::optional<int> parse_model(std::string_view text) {
+  if (text.empty() || text.size() > 6) return std::nullopt;
+  int model = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    model = model * 10 + (c - '0');
+  }
+  if (model == 0) return std::nullopt;
+  return model;
+}
+
+// --ptt and --key: "rts:DEVICE" or "dtr:DEVICE".
+SerialLineSpec serial_line_option(const char* option, const std::string& text) {
+  std::string error;
+  const std::optional<SerialLineSpec> spec = parse_serial_line(text, error);
+  if (!spec) throw CLI::ValidationError(option, error);
+  return *spec;
+}
 
 // Every host option, bound to `options`. One line here is all a new option needs.
 void describe_options(CLI::App& app, HostOptions& options) {
@@ -63,7 +115,12 @@ void describe_options(CLI::App& app, HostOptions& options) {
       "torvak: a Feld-Hell station with a Morse transmit mode.\n"
       "  torvak                                  the station in a window, on real time\n"
       "  torvak --parport /dev/parport0          ... keying a real printer port\n"
-      "  torvak --headless --script FILE [...]   the station on virtual time, from a script");
+      "  torvak --headless --script FILE [...]   the station on virtual time, from a script\n"
+      "  torvak --ptt rts:/dev/ttyUSB0           ... PTT on a serial port's RTS line\n"
+      "  torvak --rig 2 --rig-port 127.0.0.1:4532 --ptt rig\n"
+      "                                          ... PTT through the rig's control (rigctld)\n"
+      "  torvak --rx-audio default --tx-audio default\n"
+      "                                          ... receiving and sending through a sound card");
   app.footer(kScriptHelp);
   app.get_formatter()->column_width(28);
   app.add_flag("--headless", options.headless, "the station on virtual time, driven by a script");
@@ -85,6 +142,40 @@ void describe_options(CLI::App& app, HostOptions& options) {
       ->type_name("HEX");
   app.add_option("--parport", options.parport, "key a real printer port through ppdev")
       ->type_name("DEVICE");
+  app.add_option_function<std::string>(
+         "--ptt",
+         [&options](const std::string& text) {
+           if (text == "rig") {
+             options.keying.ptt_rig = true;
+           } else {
+             options.keying.ptt_line = serial_line_option("--ptt", text);
+           }
+         },
+         "PTT while transmitting: RTS or DTR of a serial port, or the rig's")
+      ->type_name("rts:DEVICE|dtr:DEVICE|rig");
+  app.add_option_function<std::string>(
+         "--key",
+         [&options](const std::string& text) {
+           options.keying.key_line = serial_line_option("--key", text);
+         },
+         "a serial line that follows the carrier (CW keying)")
+      ->type_name("rts:DEVICE|dtr:DEVICE");
+  app.add_option_function<std::string>(
+         "--rig",
+         [&options](const std::string& text) {
+           const std::optional<int> model = parse_model(text);
+           if (!model) {
+             throw CLI::ValidationError(
+                 "--rig",
+                 "takes Hamlib's model number (rigctl --list shows them), not \"" + text + "\"");
+           }
+           options.keying.rig_model = *model;
+         },
+         "Hamlib's rig model (2: a running rigctld)")
+      ->type_name("MODEL");
+  app.add_option("--rig-port", options.keying.rig_port,
+                 "the rig's serial device, or HOST:PORT of a running rigctld")
+      ->type_name("DEV|HOST:PORT");
   app.add_option_function<std::string>(
          "--band",
          [&options](const std::string& state) {
@@ -121,19 +212,59 @@ void describe_options(CLI::App& app, HostOptions& options) {
                  "--render: re-time the samples by the remote's speed error (ppm, + faster)")
       ->type_name("PPM")
       ->check(CLI::Range(-100000.0, 100000.0));
+  AudioOptions& audio = options.audio;
+  app.add_option("--rx-audio", audio.rx_audio, "detector input from a sound file or capture device")
+      ->type_name("FILE|DEVICE");
+  app.add_option_function<std::string>(
+         "--rx-ppm", [&audio](const std::string& text) { parse_rx_ppm(text, audio); },
+         "--rx-audio: take out a speed error (ppm, + fast), or auto")
+      ->type_name("N|auto");
+  app.add_option("--tone", audio.tone_hz, "audio tone received and sent (default 1000 Hz)")
+      ->type_name("HZ")
+      ->check(CLI::Range(100.0, 3500.0));
+  app.add_option("--tx-audio", audio.tx_audio, "key a tone: a playback device or a WAV file")
+      ->type_name("DEVICE|FILE.wav");
+  app.add_option("--tx-edge-ms", audio.tx_edge_ms, "--tx-audio: rise and fall (default 4 ms)")
+      ->type_name("MS")
+      ->check(CLI::Range(0.0, 50.0));
+  app.add_option("--tx-rate", audio.tx_rate, "--tx-audio: samples a second (default 48000)")
+      ->type_name("HZ")
+      ->check(CLI::Range(8000, 192000));
 }
 
 // Combinations that each option alone cannot judge.
 std::string check_combination(const HostOptions& options) {
+  const std::string keying = check_keying_setup(options.keying);
+  if (!keying.empty()) return keying;
   const bool render_part = options.render_from != 0 || options.render_count ||
                            !options.settings.empty() || options.slant_ppm != 0;
+  const AudioOptions& audio = options.audio;
+  const AudioOptions defaults;
+  const bool audio_part = !audio.rx_audio.empty() || !audio.tx_audio.empty();
   if (!options.render.empty()) {
-    if (options.headless || !options.parport.empty() || !options.script.empty()) {
-      return "--render makes a picture and runs no station (drop --headless, --script, --parport)";
+    if (options.keying.ptt_line || options.keying.ptt_rig || options.keying.key_line) {
+      return "--render makes a picture and keys nothing (drop --ptt and --key)";
+    }
+    if (options.headless || !options.parport.empty() || !options.script.empty() || audio_part) {
+      return "--render makes a picture and runs no station (drop --headless, --script, --parport,"
+             " --rx-audio, --tx-audio)";
     }
     return {};
   }
   if (render_part) return "--from, --count, --settings and --slant go with --render";
+  if (audio.rx_audio.empty() && (audio.rx_ppm != 0 || audio.rx_ppm_auto)) {
+    return "--rx-ppm goes with --rx-audio";
+  }
+  if (audio.tx_audio.empty() &&
+      (audio.tx_edge_ms != defaults.tx_edge_ms || audio.tx_rate != defaults.tx_rate)) {
+    return "--tx-edge-ms and --tx-rate go with --tx-audio";
+  }
+  if (!audio_part && audio.tone_hz != defaults.tone_hz) {
+    return "--tone goes with --rx-audio or --tx-audio";
+  }
+  if (!audio.rx_audio.empty() && !options.parport.empty()) {
+    return "--rx-audio and --parport both drive the detector input: choose one";
+  }
   if (options.headless) {
     if (options.script.empty()) return "--headless needs --script FILE";
     if (!options.parport.empty()) {
@@ -145,6 +276,9 @@ std::string check_combination(const HostOptions& options) {
   }
   if (!options.parport.empty() && (options.band || options.band_seed)) {
     return "--band and --band-seed are for the simulated printer port, not with --parport";
+  }
+  if (!audio.rx_audio.empty() && (options.band || options.band_seed)) {
+    return "--band and --band-seed are for the simulated band, which --rx-audio replaces";
   }
   return {};
 }

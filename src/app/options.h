@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "host/audio/audio_options.h"
+#include "host/rig/keying_setup.h"
+
 namespace torvak {
 
 class SimBand;
@@ -17,7 +20,8 @@ struct HostOptions {
   std::string script;    // --script FILE (headless)
   std::string port_log;  // --port-log FILE
   uint16_t lpt_base = 0x378;
-  std::string parport;  // --parport DEVICE (live: real port through ppdev)
+  std::string parport;                // --parport DEVICE (live: real port through ppdev)
+  KeyingSetup keying;                 // --ptt, --key, --rig, --rig-port
   std::optional<bool> band;           // --band on|off (default: on live, off headless)
   std::optional<uint64_t> band_seed;  // --band-seed N
   // --render CAPTURE OUT.png, with --from, --count, --settings, --slant
@@ -26,6 +30,7 @@ struct HostOptions {
   std::optional<uint64_t> render_count;
   std::string settings;
   double slant_ppm = 0;
+  AudioOptions audio;  // --rx-audio, --rx-ppm, --tone, --tx-audio, --tx-edge-ms, --tx-rate
 };
 
 // Parses argv; on a bad option returns nothing and writes the reason to `error`.

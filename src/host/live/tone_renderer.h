@@ -15,10 +15,17 @@ struct SpeakerChange {
   int64_t cycles = 0;
   bool sounding = false;
   uint32_t divisor = 0;  // counter 2; 0 means 65536
+  // The state a change leaves, for a queue that must resume after losing changes.
+  uint64_t packed() const { return static_cast<uint64_t>(sounding) << 32 | divisor; }
+  static SpeakerChange unpacked(int64_t cycles, uint64_t state) {
+    return SpeakerChange{cycles, (state >> 32) != 0, static_cast<uint32_t>(state)};
+  }
 };
 
 class ToneRenderer {
  public:
+  using Change = SpeakerChange;
+
   ToneRenderer(int sample_rate, int16_t amplitude);
 
   // The emulated time that the next sample plays (the start of a stream, or a jump

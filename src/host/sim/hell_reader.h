@@ -9,15 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "host/common/key_edge.h"
 #include "tables/glyph_table.h"
 
 namespace torvak {
-
-// The carrier went on or off at `cycles`.
-struct KeyEdge {
-  int64_t cycles;
-  bool carrier;
-};
 
 class HellReader {
  public:

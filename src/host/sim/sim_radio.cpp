@@ -10,16 +10,6 @@ namespace torvak {
 
 namespace {
 
-// Status register with nothing else driving it: bits 0-6 high, BUSY (bit 7) read
-// inverted as low. Bit 5 is the detector.
-constexpr uint8_t kIdleStatus = 0x7F;
-constexpr uint8_t kDetectorBit = 0x20;
-constexpr uint8_t kConvertBit = 0x80;  // D7: low while a conversion runs
-
-// The converter's pulse: 100 counts for no signal, 400 for full strength.
-constexpr double kPulseBaseCounts = 100.0;
-constexpr double kPulseSpanCounts = 300.0;
-
 // A remote's half-dots since its start are (cycles x kAirHalfDotDenominator x (1e6 + its
 // error in ppm)) / (kAirHalfDotNumerator x 1e6), exact in 128 bits for any run length.
 __extension__ typedef __int128 Wide;
@@ -61,22 +51,11 @@ double SimRadio::value_at(const std::vector<Setting>& settings, int64_t cycles) 
 
 void SimRadio::data_written(int64_t cycles, uint8_t value) {
   own_carrier_ = (value & 0x02) != 0 && (value & 0x01) == 0;
-  const bool conversion_starts = (data_ & kConvertBit) != 0 && (value & kConvertBit) == 0;
-  data_ = value;
-  if (conversion_starts) {
-    const double counts = kPulseBaseCounts + kPulseSpanCounts * strength(cycles);
-    conversion_end_ = cycles + std::llround(counts);
-  }
+  pins_.data_written(cycles, value, [this](int64_t at) { return strength(at); });
 }
 
 uint8_t SimRadio::status(int64_t cycles) {
-  bool bit5_high;
-  if ((data_ & kConvertBit) != 0) {
-    bit5_high = strength(cycles) < 0.5;  // on/off detector: low while a signal is heard
-  } else {
-    bit5_high = cycles < conversion_end_;  // converter: high for the pulse
-  }
-  return static_cast<uint8_t>((kIdleStatus & ~kDetectorBit) | (bit5_high ? kDetectorBit : 0));
+  return pins_.status(cycles, [this](int64_t at) { return strength(at); });
 }
 
 void SimRadio::set_level(int64_t cycles, double level) { level_.push_back({cycles, level}); }

@@ -1,9 +1,6 @@
 // A simulated receiver plugged into the printer port: a signal strength from 0 to 1
-// over virtual time, shown on status bit 5 the way both detectors show it.
-//
-//   D7 high: bit 5 is low while the strength is at least 0.5 (on/off detector).
-//   D7 taken low at t: bit 5 stays high for 100 + 300 x strength(t) timer counts,
-//   then goes low (pulse-width converter).
+// over virtual time, shown on status bit 5 the way both detectors show it
+// (host/common/detector_pins.h).
 //
 // The strength is the sum, held to 0..1, of a set level, remote stations sending
 // Feld-Hell with the station's own font at 8.163 ms a symbol (each with its own level,
@@ -16,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/common/detector_pins.h"
 #include "platform/pc.h"
 #include "tables/glyph_table.h"
 
@@ -68,9 +66,8 @@ class SimRadio final : public LptDevice {
   GlyphTable font_;
   std::vector<Setting> level_, noise_, own_;
   std::vector<Remote> remotes_;
-  uint8_t data_ = 0xFF;
+  DetectorPins pins_;
   bool own_carrier_ = false;
-  int64_t conversion_end_ = 0;  // while D7 is low: when bit 5 goes low
 };
 
 }  // namespace torvak

@@ -1,0 +1,186 @@
+#include "host/audio/audio_detector.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace torvak {
+
+namespace {
+
+constexpr double kCyclesPerStrength = static_cast<double>(kTimerInputHz) / kDetectorRateHz;
+// A slot holds the strength nearest its middle: each strength is laid out from half a
+// sample before its time, and a slot takes the one in force half a slot into it.
+constexpr double kCentringCycles =
+    kCyclesPerStrength / 2 + static_cast<double>(StrengthTimeline::kSlotCycles) / 2;
+
+// The station's half-dot, from its tick: the whole number of ticks closest to
+// Feld-Hell's half-dot (the station keys every half-dot on a tick).
+double half_dot_seconds(uint32_t divisor) {
+  const double tick_s = static_cast<double>(divisor) / static_cast<double>(kTimerInputHz);
+  const double ticks = std::max(1.0, std::round(1.0 / (kHalfDotsPerSecond * tick_s)));
+  return ticks * tick_s;
+}
+
+}  // namespace
+
+AudioDetector::AudioDetector(int input_rate, Resampler::Quality quality,
+                             const DetectorSettings& settings)
+    : resampler_(input_rate, kDetectorRateHz, quality),
+      tone_(kDetectorRateHz, settings.tone_hz),
+      ppm_auto_(settings.ppm_auto),
+      input_(SoundFile::kBlockFrames),
+      resampled_(resampler_.max_output(SoundFile::kBlockFrames)),
+      strengths_(resampled_.size()),
+      input_rate_(input_rate) {
+  // Strength m stands for the audio m - delay; the audio's first sample is shown at
+  // the segment's start.
+  segment_start_ = tone_.delay_samples();
+  apply_ppm(settings.ppm_auto ? 0.0 : settings.ppm);
+}
+
+AudioDetector::~AudioDetector() = default;
+
+std::unique_ptr<AudioDetector> AudioDetector::from_file(std::unique_ptr<SoundFile> file,
+                                                        const DetectorSettings& settings) {
+  std::unique_ptr<AudioDetector> detector(
+      new AudioDetector(file->sample_rate(), Resampler::Quality::kHigh, settings));
+  detector->file_ = std::move(file);
+  return detector;
+}
+
+std::unique_ptr<AudioDetector> AudioDetector::for_capture(int rate, int64_t latency_cycles,
+                                                          const DetectorSettings& settings) {
+  // Medium quality: soxr holds back less audio, and the latency stays short.
+  std::unique_ptr<AudioDetector> detector(
+      new AudioDetector(rate, Resampler::Quality::kMedium, settings));
+  detector->latency_cycles_ = latency_cycles;
+  detector->resync_cycles_ = latency_cycles / 2;
+  return detector;
+}
+
+// ---- The program's thread --------------------------------------------------------
+
+void AudioDetector::listen(int64_t cycles) {
+  if (pc_ != nullptr) {
+    const uint32_t divisor = pc_->counter0_divisor();
+    if (divisor != divisor_seen_) {
+      divisor_seen_ = divisor;
+      divisor_.store(divisor, std::memory_order_relaxed);
+    }
+  }
+  if (!listening_) {
+    listening_ = true;
+    origin_.store(cycles + kFileStartCycles, std::memory_order_release);
+  }
+}
+
+void AudioDetector::data_written(int64_t cycles, uint8_t value) {
+  pins_.data_written(cycles, value, [this](int64_t at) {
+    listen(at);
+    return static_cast<double>(strength(at));
+  });
+}
+
+uint8_t AudioDetector::status(int64_t cycles) {
+  listen(cycles);
+  return pins_.status(cycles, [this](int64_t at) { return static_cast<double>(strength(at)); });
+}
+
+// ---- The audio path --------------------------------------------------------------
+
+double AudioDetector::time_of(int64_t strength_index) const {
+  return segment_cycles_ +
+         static_cast<double>(strength_index - segment_start_) * cycles_per_strength_;
+}
+
+void AudioDetector::apply_ppm(double ppm) {
+  // A new segment from the next strength on, continuing where the old one was.
+  const double now = time_of(produced_);
+  segment_start_ = std::max(produced_, segment_start_);
+  segment_cycles_ = produced_ >= segment_start_ ? now : segment_cycles_;
+  cycles_per_strength_ = kCyclesPerStrength * (1.0 + ppm * 1e-6);
+  applied_ppm_.store(ppm, std::memory_order_relaxed);
+}
+
+void AudioDetector::lay_out(std::span<const float> audio) {
+  if (audio.empty()) return;
+  const std::span<float> strengths(strengths_.data(), audio.size());
+  tone_.process(audio, strengths);
+
+  const uint32_t divisor = divisor_.load(std::memory_order_relaxed);
+  if (divisor != divisor_used_) {
+    divisor_used_ = divisor;
+    meter_.set_half_dot(divisor == 0 ? 0.0 : half_dot_seconds(divisor));
+  }
+  // The meter works on the audio's own clock, before any correction.
+  const double first_s = static_cast<double>(produced_ - tone_.delay_samples()) / kDetectorRateHz;
+  meter_.add(strengths, first_s, 1.0 / kDetectorRateHz);
+
+  for (const float s : strengths) {
+    timeline_.hold_until(time_of(produced_) - kCentringCycles, held_);
+    held_ = s;
+    ++produced_;
+  }
+  if (ppm_auto_) {
+    const std::optional<double> slant = meter_.ppm();
+    if (slant && *slant != applied_ppm_.load(std::memory_order_relaxed)) apply_ppm(*slant);
+  }
+}
+
+bool AudioDetector::pump(int64_t cycles) {
+  if (file_ == nullptr || ended_) return false;
+  const int64_t origin = origin_.load(std::memory_order_acquire);
+  if (origin < 0) return true;
+  if (!timeline_.begun()) {
+    timeline_.begin(origin);
+    segment_cycles_ = static_cast<double>(origin);
+  }
+  while (timeline_.written_until() < cycles) {
+    const size_t read = file_->read(input_);
+    if (read > 0) {
+      lay_out(std::span(resampled_.data(),
+                        resampler_.process(std::span(input_.data(), read), resampled_)));
+      continue;
+    }
+    // The end: what the resampler held back, then silence through the filter's delay.
+    while (const size_t held_back = resampler_.flush(resampled_)) {
+      lay_out(std::span(resampled_.data(), held_back));
+    }
+    std::fill_n(input_.begin(), tone_.delay_samples() + 1, 0.0f);
+    lay_out(std::span(input_.data(), static_cast<size_t>(tone_.delay_samples() + 1)));
+    timeline_.hold_until(time_of(produced_), held_);
+    timeline_.end();
+    ended_ = true;
+    return false;
+  }
+  return true;
+}
+
+void AudioDetector::capture(std::span<const float> samples, int64_t arrival_cycles) {
+  if (!timeline_.begun()) {
+    // The first block: its newest sample was captured about at its arrival.
+    const double captured_first = static_cast<double>(arrival_cycles) -
+                                  static_cast<double>(samples.size()) * kTimerInputHz / input_rate_;
+    segment_cycles_ = captured_first + static_cast<double>(latency_cycles_);
+    timeline_.begin(static_cast<int64_t>(segment_cycles_));
+  }
+  while (!samples.empty()) {
+    const size_t n = std::min(samples.size(), input_.size());
+    lay_out(std::span(resampled_.data(), resampler_.process(samples.first(n), resampled_)));
+    samples = samples.subspan(n);
+    input_count_ += static_cast<int64_t>(n);
+  }
+  // Where the newest sample stands on the timeline against where it should: a device
+  // clock that drifts from ours, a correction in force, or a stall, moves it away; a
+  // new start brings it back to the fixed latency.
+  const double newest_at_rate = static_cast<double>(input_count_) * kDetectorRateHz / input_rate_;
+  const int64_t newest_strength =
+      static_cast<int64_t>(std::llround(newest_at_rate)) + tone_.delay_samples();
+  const double shown = time_of(newest_strength);
+  const double wanted = static_cast<double>(arrival_cycles + latency_cycles_);
+  if (std::abs(shown - wanted) > static_cast<double>(resync_cycles_)) {
+    segment_cycles_ += wanted - shown;
+  }
+}
+
+}  // namespace torvak

@@ -1,0 +1,120 @@
+// A detector that listens to audio: received sound (a sound file, or a capture
+// device) filtered for the tone, its strength shown on the printer port's status pins
+// as the on/off detector and the pulse-width converter show a signal
+// (host/common/detector_pins.h).
+//
+// The audio path runs ahead on a thread of its own (a file) or on the capture
+// callback, and lays the strengths out on the emulated clock (StrengthTimeline); the
+// status read in the tick handler only looks them up. A file plays on the station's
+// clock, starting a quarter second after the station first reads the detector;
+// captured audio is shown a fixed latency after it was captured. A speed error is
+// taken out by stretching the audio's time (--rx-ppm), by a set amount or by the
+// slant meter's reading once it is steady.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "host/audio/resampler.h"
+#include "host/audio/slant_meter.h"
+#include "host/audio/sound_file.h"
+#include "host/audio/strength_timeline.h"
+#include "host/audio/tone_detector.h"
+#include "host/common/detector_pins.h"
+#include "platform/pc.h"
+
+namespace torvak {
+
+struct DetectorSettings {
+  double tone_hz = 1000;
+  double ppm = 0;         // the received keying runs this much fast; taken out
+  bool ppm_auto = false;  // take out the slant meter's steady reading instead
+};
+
+class AudioDetector final : public LptDevice {
+ public:
+  // A file starts playing this long after the station first reads the detector, so
+  // that the audio path has laid out its beginning by then.
+  static constexpr int64_t kFileStartCycles = kTimerInputHz / 4;
+
+  static std::unique_ptr<AudioDetector> from_file(std::unique_ptr<SoundFile> file,
+                                                  const DetectorSettings& settings);
+  // Audio captured at `rate`, shown `latency_cycles` after it was captured.
+  static std::unique_ptr<AudioDetector> for_capture(int rate, int64_t latency_cycles,
+                                                    const DetectorSettings& settings);
+  ~AudioDetector() override;
+
+  // The station's tick rate, for the slant meter, is read from `pc` at status reads.
+  void watch_ticks(const Pc& pc) { pc_ = &pc; }
+
+  // ---- The program's thread ------------------------------------------------------
+  void data_written(int64_t cycles, uint8_t value) override;
+  uint8_t status(int64_t cycles) override;
+  bool needs_real_time() const override { return false; }
+  float strength(int64_t cycles) const { return timeline_.at(cycles); }
+
+  // ---- The audio path (one thread) -----------------------------------------------
+  // A file: lays out the strengths up to `cycles` (nothing before the station first
+  // listened). False once the whole file is laid out.
+  bool pump(int64_t cycles);
+  // Capture: `samples` (at the capture rate) arrived at `arrival_cycles`; the newest
+  // was captured about then.
+  void capture(std::span<const float> samples, int64_t arrival_cycles);
+  // The time up to which strengths are laid out.
+  int64_t laid_out_until() const { return timeline_.written_until(); }
+
+  // ---- Any thread ----------------------------------------------------------------
+  // The slant meter's steady reading: the received keying's speed against the
+  // station's own, in ppm (+: faster), as received (before any correction): the
+  // value --rx-ppm takes to draw it upright.
+  std::optional<double> slant_ppm() const { return meter_.ppm(); }
+  // The correction in force (ppm).
+  double applied_ppm() const { return applied_ppm_.load(std::memory_order_relaxed); }
+
+ private:
+  AudioDetector(int input_rate, Resampler::Quality quality, const DetectorSettings& settings);
+  void lay_out(std::span<const float> audio);
+  void apply_ppm(double ppm);
+  double time_of(int64_t strength_index) const;
+  void listen(int64_t cycles);
+
+  // The audio path's.
+  std::unique_ptr<SoundFile> file_;
+  Resampler resampler_;
+  ToneDetector tone_;
+  SlantMeter meter_;
+  bool ppm_auto_;
+  std::vector<float> input_;      // one block at the input rate
+  std::vector<float> resampled_;  // ... at the detector's rate
+  std::vector<float> strengths_;
+  int64_t produced_ = 0;  // strengths made so far
+  int64_t input_count_ = 0;
+  double input_rate_;
+  // Strength m is shown at segment_cycles_ + (m - segment_start_) x cycles_per_strength_.
+  int64_t segment_start_ = 0;
+  double segment_cycles_ = 0;
+  double cycles_per_strength_ = 0;
+  float held_ = 0;  // the newest strength, held until the next
+  bool ended_ = false;
+  int64_t latency_cycles_ = 0;
+  int64_t resync_cycles_ = 0;  // capture: drift from the arrivals allowed before a new start
+  uint32_t divisor_used_ = 0;
+
+  StrengthTimeline timeline_;
+  std::atomic<double> applied_ppm_{0};
+  std::atomic<int64_t> origin_{-1};   // a file's start on the emulated clock; -1: not yet
+  std::atomic<uint32_t> divisor_{0};  // counter 0's, as last seen at a status read
+
+  // The program's thread's.
+  DetectorPins pins_;
+  const Pc* pc_ = nullptr;
+  uint32_t divisor_seen_ = 0;
+  bool listening_ = false;
+};
+
+}  // namespace torvak

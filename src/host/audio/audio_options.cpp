@@ -1,0 +1,28 @@
+#include "host/audio/audio_options.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+
+namespace torvak {
+
+namespace {
+bool ends_with_ignoring_case(const std::string& text, const std::string& suffix) {
+  if (text.size() < suffix.size()) return false;
+  return std::equal(suffix.begin(), suffix.end(), text.end() - static_cast<long>(suffix.size()),
+                    [](char a, char b) {
+                      return std::tolower(static_cast<unsigned char>(a)) ==
+                             std::tolower(static_cast<unsigned char>(b));
+                    });
+}
+}  // namespace
+
+bool names_sound_file(const std::string& value) {
+  if (ends_with_ignoring_case(value, ".wav") || ends_with_ignoring_case(value, ".flac")) {
+    return true;
+  }
+  std::error_code error;
+  return std::filesystem::is_regular_file(value, error);
+}
+
+}  // namespace torvak

@@ -1,0 +1,72 @@
+#include "host/audio/sim_audio.h"
+
+namespace torvak {
+
+namespace {
+constexpr int64_t kFeedPeriodCycles = kTimerInputHz / 10;
+constexpr int64_t kFeedLeadCycles = 3 * kFeedPeriodCycles;
+}  // namespace
+
+std::unique_ptr<SimAudio> SimAudio::open(const AudioOptions& options, std::string& error) {
+  auto audio = std::make_unique<SimAudio>();
+  if (!options.rx_audio.empty()) {
+    if (!names_sound_file(options.rx_audio)) {
+      error = "--rx-audio " + options.rx_audio +
+              ": no such sound file (a headless run reads a WAV or FLAC file; capture "
+              "devices are for the window)";
+      return nullptr;
+    }
+    std::string why;
+    std::unique_ptr<SoundFile> file = SoundFile::open(options.rx_audio, why);
+    if (!file) {
+      error = "cannot read the sound file " + options.rx_audio + ": " + why;
+      return nullptr;
+    }
+    audio->detector_ = AudioDetector::from_file(
+        std::move(file), DetectorSettings{options.tone_hz, options.rx_ppm, options.rx_ppm_auto});
+  }
+  if (!options.tx_audio.empty()) {
+    if (!names_sound_file(options.tx_audio)) {
+      error = "--tx-audio " + options.tx_audio +
+              ": a headless run writes a sound file (a name ending in .wav); playback "
+              "devices are for the window";
+      return nullptr;
+    }
+    std::string why;
+    audio->transmitter_ = TxAudioFile::open(
+        options.tx_audio, ToneSettings{options.tx_rate, options.tone_hz, options.tx_edge_ms}, why);
+    if (!audio->transmitter_) {
+      error = "cannot write the sound file " + options.tx_audio + ": " + why;
+      return nullptr;
+    }
+    audio->tx_path_ = options.tx_audio;
+  }
+  return audio;
+}
+
+void SimAudio::plug(LptHub& hub, SimHost& host, const Pc& pc) {
+  if (detector_) {
+    detector_->watch_ticks(pc);
+    hub.set_input(detector_.get());
+    feed_on_sim_clock(host, *detector_);
+  }
+  if (transmitter_) hub.add_output(transmitter_.get());
+}
+
+bool SimAudio::finish(int64_t cycles, std::string& error) {
+  if (transmitter_ && !transmitter_->finish(cycles)) {
+    error = "the sound file " + tx_path_ + " could not be written completely";
+    return false;
+  }
+  return true;
+}
+
+void feed_on_sim_clock(SimHost& host, AudioDetector& detector, int64_t from_cycles) {
+  host.at(from_cycles, [&host, &detector, from_cycles](Pc&) {
+    if (detector.pump(from_cycles + kFeedLeadCycles)) {
+      feed_on_sim_clock(host, detector, from_cycles + kFeedPeriodCycles);
+    }
+  });
+}
+
+}  // namespace torvak

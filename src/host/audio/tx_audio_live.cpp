@@ -1,0 +1,23 @@
+#include "host/audio/tx_audio_live.h"
+
+namespace torvak {
+
+std::unique_ptr<TxAudioLive> TxAudioLive::open(const std::string& device, const ToneSettings& tone,
+                                               const LiveClock& clock, std::string& error) {
+  std::unique_ptr<TxAudioLive> tx(new TxAudioLive(clock));
+  const auto make = [&tone](int rate) {
+    return KeyedTone(rate, tone.tone_hz, tone.edge_ms, kTxAmplitude);
+  };
+  if (!tx->out_.open(device == "default" ? nullptr : device.c_str(), tone.rate, make, error)) {
+    return nullptr;
+  }
+  return tx;
+}
+
+void TxAudioLive::lines_changed(int64_t cycles, LatchLines lines) {
+  if (lines.carrier == carrier_) return;
+  carrier_ = lines.carrier;
+  out_.post(KeyEdge{cycles, lines.carrier});
+}
+
+}  // namespace torvak

@@ -1,0 +1,32 @@
+// The transmitter on a sound card: the carrier line keys the tone (KeyedTone) on a
+// playback device, each edge played at its own sample a fixed latency after the
+// cycle it came with (TimedAudioOut, as the side tone plays).
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "host/audio/keyed_tone.h"
+#include "host/audio/tx_audio_file.h"
+#include "host/common/lpt_hub.h"
+#include "host/live/live_clock.h"
+#include "host/live/timed_audio_out.h"
+
+namespace torvak {
+
+class TxAudioLive final : public LatchOutput {
+ public:
+  // `device`: a playback device's name, or "default". SDL's audio must be initialised.
+  static std::unique_ptr<TxAudioLive> open(const std::string& device, const ToneSettings& tone,
+                                           const LiveClock& clock, std::string& error);
+
+  // The program's thread, often in the tick handler: no locks, no allocation.
+  void lines_changed(int64_t cycles, LatchLines lines) override;
+
+ private:
+  explicit TxAudioLive(const LiveClock& clock) : out_(clock) {}
+  TimedAudioOut<KeyedTone> out_;
+  bool carrier_ = false;
+};
+
+}  // namespace torvak

@@ -1,0 +1,169 @@
+#include "audio_fixtures.h"
+
+#include <sndfile.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <stdexcept>
+
+#include "host/audio/resampler.h"
+#include "host/audio/sound_file.h"
+#include "tables/glyph_table.h"
+
+namespace torvak::test {
+
+std::vector<bool> hell_half_dots(const std::string& text) {
+  GlyphTable font;
+  build_glyph_table(font);
+  std::vector<bool> half_dots;
+  const auto add = [&](const char* digits) {
+    for (const char* d = digits; *d >= '0' && *d <= '3'; ++d) {
+      half_dots.push_back(((*d - '0') & 2) != 0);  // the lower half-dot first
+      half_dots.push_back(((*d - '0') & 1) != 0);
+    }
+  };
+  for (const char c : text) {
+    const char* glyph = font.slot[static_cast<uint8_t>(c)];
+    add(glyph[0] != '\0' ? glyph : font.slot[0]);
+    add(font.slot[1]);
+  }
+  return half_dots;
+}
+
+std::vector<KeyEdge> edges_of(const std::vector<bool>& half_dots, double start_s,
+                              double half_dot_s) {
+  std::vector<KeyEdge> edges;
+  bool on = false;
+  for (size_t n = 0; n <= half_dots.size(); ++n) {
+    const bool now = n < half_dots.size() && half_dots[n];
+    if (now != on) {
+      edges.push_back({cycles_of(start_s + static_cast<double>(n) * half_dot_s), now});
+      on = now;
+    }
+  }
+  return edges;
+}
+
+std::vector<float> keyed_tone(const std::vector<KeyEdge>& edges, int rate, double seconds,
+                              double tone_hz, double amplitude, double edge_ms) {
+  KeyedTone tone(rate, tone_hz, edge_ms, 32767);
+  std::vector<int16_t> samples(static_cast<size_t>(std::llround(seconds * rate)));
+  tone.render(samples, edges);
+  std::vector<float> sound(samples.size());
+  for (size_t i = 0; i < samples.size(); ++i) {
+    sound[i] = static_cast<float>(samples[i] / 32767.0 * amplitude);
+  }
+  return sound;
+}
+
+void add_noise(std::vector<float>& sound, double rms, uint32_t seed) {
+  std::mt19937 random(seed);
+  std::normal_distribution<double> normal(0.0, rms);
+  for (float& s : sound) s += static_cast<float>(normal(random));
+}
+
+void mix_into(std::vector<float>& sound, const std::vector<float>& other) {
+  for (size_t i = 0; i < std::min(sound.size(), other.size()); ++i) sound[i] += other[i];
+}
+
+void write_sound(const std::filesystem::path& path, const std::vector<float>& sound, int rate) {
+  SF_INFO info{};
+  info.samplerate = rate;
+  info.channels = 1;
+  info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+  SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+  if (file == nullptr) throw std::runtime_error("cannot write " + path.string());
+  sf_write_float(file, sound.data(), static_cast<sf_count_t>(sound.size()));
+  sf_close(file);
+}
+
+std::vector<float> read_sound(const std::filesystem::path& path, int& rate) {
+  std::string error;
+  const std::unique_ptr<SoundFile> file = SoundFile::open(path, error);
+  if (!file) throw std::runtime_error("cannot read " + path.string() + ": " + error);
+  rate = file->sample_rate();
+  std::vector<float> sound;
+  std::vector<float> block(SoundFile::kBlockFrames);
+  while (const size_t n = file->read(block))
+    sound.insert(sound.end(), block.begin(), block.begin() + static_cast<long>(n));
+  return sound;
+}
+
+std::vector<float> resample(const std::vector<float>& sound, double from_rate, double to_rate) {
+  Resampler resampler(from_rate, to_rate, Resampler::Quality::kHigh);
+  std::vector<float> out(resampler.max_output(sound.size()));
+  size_t n = resampler.process(sound, out);
+  while (const size_t more = resampler.flush(std::span(out).subspan(n))) n += more;
+  out.resize(n);
+  return out;
+}
+
+DetectorReader::DetectorReader(const std::filesystem::path& file,
+                               const DetectorSettings& settings) {
+  std::string error;
+  std::unique_ptr<SoundFile> sound = SoundFile::open(file, error);
+  if (!sound) throw std::runtime_error("cannot read " + file.string() + ": " + error);
+  detector_ = AudioDetector::from_file(std::move(sound), settings);
+  detector_->data_written(0, 0xF9);
+  detector_->status(0);
+}
+
+void DetectorReader::advance_to(int64_t cycles) {
+  // As a headless run feeds it: every 0.1 s, 0.3 s ahead.
+  while (laid_out_ <= cycles) {
+    laid_out_ += kTimerInputHz / 10;
+    detector_->pump(laid_out_ + kTimerInputHz * 3 / 10);
+  }
+}
+
+float DetectorReader::strength(double file_s) {
+  const int64_t at = AudioDetector::kFileStartCycles + cycles_of(file_s);
+  advance_to(at);
+  return detector_->strength(at);
+}
+
+std::vector<bool> DetectorReader::on_off(double from_s, double seconds) {
+  std::vector<bool> heard;
+  const int64_t from = AudioDetector::kFileStartCycles + cycles_of(from_s);
+  const int64_t ticks = cycles_of(seconds) / kTickCycles;
+  for (int64_t k = 0; k < ticks; ++k) {
+    const int64_t at = from + k * kTickCycles + kTickCycles / 2;
+    advance_to(at);
+    heard.push_back((detector_->status(at) & 0x20) == 0);
+  }
+  return heard;
+}
+
+double agreement(const std::vector<bool>& got, const std::vector<bool>& expected, int shift) {
+  size_t same = 0, count = 0;
+  for (size_t i = 0; i < got.size(); ++i) {
+    const auto j = static_cast<int64_t>(i) + shift;
+    if (j < 0 || j >= static_cast<int64_t>(expected.size())) continue;
+    same += got[i] == expected[static_cast<size_t>(j)] ? 1 : 0;
+    ++count;
+  }
+  return count == 0 ? 0.0 : static_cast<double>(same) / static_cast<double>(count);
+}
+
+int best_shift(const std::vector<bool>& got, const std::vector<bool>& expected, int centre,
+               int range) {
+  int best = 0;
+  double best_agreement = -1;
+  for (int shift = centre - range; shift <= centre + range; ++shift) {
+    const double a = agreement(got, expected, shift);
+    if (a > best_agreement) {
+      best_agreement = a;
+      best = shift;
+    }
+  }
+  return best;
+}
+
+std::vector<bool> on_ticks(const std::vector<bool>& half_dots) {
+  std::vector<bool> on;
+  for (const bool keyed : half_dots) on.insert(on.end(), 2, keyed);
+  return on;
+}
+
+}  // namespace torvak::test

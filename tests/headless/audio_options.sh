@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# The sound options of a headless run: --help lists them, combinations that cannot
+# work are refused, a named device or an unreadable file stops the run with one
+# message, and a transmission written with --tx-audio is heard back with --rx-audio.
+# Usage: audio_options.sh TORVAK_BINARY TESTS_HEADLESS_DIR
+set -euo pipefail
+torvak=$(realpath "$1")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+status_of() { local s=0; "$@" > out.txt 2> err.txt || s=$?; echo "$s"; }
+
+[ "$(status_of "$torvak" --help)" -eq 0 ] || fail "--help"
+for word in --rx-audio --rx-ppm --tone --tx-audio --tx-edge-ms --tx-rate; do
+  grep -q -- "$word" out.txt || fail "--help does not list $word"
+done
+
+printf 'wait 1.5\nkey 1 ENTER\nwait 0.5\ntype CQ DE TORVAK\nkey F2\nwait 5\nkey F1\nwait 0.3\nkey ESC 4 ENTER\n' > tx.txt
+for bad in "--rx-ppm 10" "--rx-ppm auto" "--tone 800" "--tx-rate 8000" "--tx-edge-ms 2" \
+           "--rx-audio x.wav --rx-ppm fast" "--rx-audio x.wav --rx-ppm 1e9" \
+           "--tx-audio x.wav --tone 20" "--tx-audio x.wav --tx-rate 1000" \
+           "--rx-audio x.wav --parport /dev/parport0"; do
+  # shellcheck disable=SC2086
+  [ "$(status_of "$torvak" --headless --script tx.txt $bad)" -eq 2 ] ||
+    fail "'$bad' is not refused with status 2"
+  [ -s err.txt ] || fail "'$bad' gives no message"
+done
+
+# A headless run has no sound devices, and a file that is not sound is said to be so.
+[ "$(status_of "$torvak" --headless --script tx.txt --rx-audio default)" -eq 1 ] || fail "rx device"
+grep -q "no such sound file" err.txt || fail "rx device message: $(cat err.txt)"
+[ "$(status_of "$torvak" --headless --script tx.txt --tx-audio default)" -eq 1 ] || fail "tx device"
+grep -q "headless run writes a sound file" err.txt || fail "tx device message: $(cat err.txt)"
+printf 'not a sound' > text.wav
+[ "$(status_of "$torvak" --headless --script tx.txt --rx-audio text.wav)" -eq 1 ] || fail "text.wav"
+grep -q "cannot read the sound file text.wav" err.txt || fail "text.wav message: $(cat err.txt)"
+[ "$(status_of "$torvak" --headless --script tx.txt --tx-audio nodir/tx.wav)" -eq 1 ] ||
+  fail "unwritable tx file"
+grep -q "cannot write the sound file nodir/tx.wav" err.txt || fail "tx file message: $(cat err.txt)"
+[ ! -e Torvak.ini ] || fail "a run started although its sound could not be had"
+
+# A transmission at 8000 Hz with 2 ms edges, heard back: the capture shows keying.
+s=$(status_of "$torvak" --headless --script tx.txt --tx-audio sent.wav --tx-rate 8000 \
+      --tx-edge-ms 2 --tone 1200)
+[ "$s" -eq 0 ] || fail "transmitting: status $s: $(cat err.txt)"
+[ "$(od -An -tu4 -j24 -N4 sent.wav | tr -d ' ')" -eq 8000 ] || fail "sent.wav is not at 8000 Hz"
+printf 'wait 1.5\nkey 1 ENTER\nwait 0.5\nkey F11\nwait 7\nkey F11\nwait 0.2\nkey ESC 4 ENTER\n' > rx.txt
+s=$(status_of "$torvak" --headless --script rx.txt --rx-audio sent.wav --tone 1200 --rx-ppm auto)
+[ "$s" -eq 0 ] || fail "receiving: status $s: $(cat err.txt)"
+full=$(od -An -v -tu1 HELLRX1.HRX | tr -s ' ' '\n' | grep -c '^255$' || true)
+[ "$full" -gt 300 ] || fail "the capture shows no keying ($full full-strength bytes)"
+echo "sound options and a round trip through sound files as expected"
