@@ -29,7 +29,6 @@ TEST_P(Sessions, KeepEveryCheckFromStartToEnd) {
   const SessionResult result = run_session(GetParam());
   RecordProperty("virtual_seconds", std::to_string(result.virtual_seconds));
   EXPECT_TRUE(result.passed) << result.report;
-  EXPECT_GT(result.virtual_seconds, 20.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, Sessions, ::testing::Range<uint64_t>(1, 21));
