@@ -179,10 +179,12 @@ class RunDriver::Steps {
           signal.fade_period_cycles = cycles(random_.real(1.0, 12.0));
           signal.fade_phase = random_.real(0.0, 6.28);
         }
-        const std::string text = random_.pick<const char*>({"CQ CQ DE ", "QRZ? DE ", "TEST ", ""}) +
-                                 random_typing(random_, 5) + " " +
-                                 random_typing(random_, static_cast<int>(random_.between(0, 40))) +
-                                 " K";
+        // One draw a statement: the order of a call's arguments or of +'s operands is the
+        // compiler's, and a seed must give the same session from every compiler.
+        std::string text = random_.pick<const char*>({"CQ CQ DE ", "QRZ? DE ", "TEST ", ""});
+        text += random_typing(random_, 5) + " ";
+        const auto words = static_cast<int>(random_.between(0, 40));
+        text += random_typing(random_, words) + " K";
         radio_.send_hell(at, signal, utf8_to_cp437(text));
         note(format("radio hell %.2f", signal.level) +
              format(" (%+.0f ppm, ", signal.speed_error_ppm) +
@@ -314,8 +316,8 @@ class RunDriver::Steps {
       case 2: {
         double after = keys(t, {"3", "ENTER"});
         for (int i = 0; i < 3; ++i) {
-          after = keys(after + random_.real(0.3, 3.0),
-                       {random_.pick<const char*>({"SPACE", "ESC", "ENTER", "a", "F5"})});
+          after += random_.real(0.3, 3.0);
+          after = keys(after, {random_.pick<const char*>({"SPACE", "ESC", "ENTER", "a", "F5"})});
         }
         return after;
       }
@@ -349,6 +351,13 @@ class RunDriver::Steps {
     }
   }
 
+  // One key 1 to `most` times, up to `gap_most` seconds apart.
+  double repeated(double t, const char* name, int64_t most, double gap_most) {
+    const auto count = static_cast<size_t>(random_.between(1, most));
+    const double gap = random_.real(0.0, gap_most);
+    return keys(t, std::vector<std::string>(count, name), gap);
+  }
+
   double replay_name(double t) {
     const std::string name = kReplayNames[random_.between(0, std::size(kReplayNames) - 1)];
     const double after = type(t, name, 0.03);
@@ -357,14 +366,13 @@ class RunDriver::Steps {
 
   double station_event(double t) {
     switch (random_.weighted({25, 8, 3, 16, 4, 10, 6, 5, 3, 8, 3, plan_.storm_weight, 6, 8})) {
-      case 0:
-        return type(t, random_typing(random_, static_cast<int>(random_.between(1, 20))),
-                    random_.real(0.02, 0.4));
+      case 0: {
+        const auto length = static_cast<int>(random_.between(1, 20));
+        const std::string text = random_typing(random_, length);
+        return type(t, text, random_.real(0.02, 0.4));
+      }
       case 1:
-        return keys(t,
-                    std::vector<std::string>(static_cast<size_t>(random_.between(1, 12)),
-                                             random_.chance(0.5) ? "BACKSPACE" : "DEL"),
-                    random_.real(0.02, 0.3));
+        return repeated(t, random_.chance(0.5) ? "BACKSPACE" : "DEL", 12, 0.3);
       case 2:
         return keys(t, {"HOME"});
       case 3:
@@ -383,10 +391,7 @@ class RunDriver::Steps {
       case 6:
         return keys(t, {random_.pick<const char*>({"F11", "F12"})});
       case 7:
-        return keys(t,
-                    std::vector<std::string>(static_cast<size_t>(random_.between(1, 25)),
-                                             random_.chance(0.5) ? "UP" : "DOWN"),
-                    random_.real(0.0, 0.2));
+        return repeated(t, random_.chance(0.5) ? "UP" : "DOWN", 25, 0.2);
       case 8:
         return keys(t, {random_.pick<const char*>({"PGUP", "PGDN"})});
       case 9:

@@ -134,7 +134,8 @@ std::string random_message(Random& random) {
         text += static_cast<char>(random.next());
       break;
     case 4:  // the end-of-file code before the end
-      text = cp437_typing(random, 40) + "\x1a" + cp437_typing(random, 40);
+      text = cp437_typing(random, 40) + "\x1a";
+      text += cp437_typing(random, 40);
       break;
     default:  // nothing, or bare line ends
       text = random.pick<const char*>({"", "\r\n", "\r\r\r", "\n\n"});

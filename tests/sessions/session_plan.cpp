@@ -27,7 +27,8 @@ SessionPlan plan_session(Random& random) {
     }
     if (random.chance(0.15)) run.exit_disk_bytes = random.between(0, 700);
     for (int64_t n = random.weighted({3, 3, 2, 1}) * 2; n > 0; --n) {
-      run.stalls.emplace_back(random.real(1.0, run.length_s), random.real(0.001, 1.0));
+      const double at = random.real(1.0, run.length_s);
+      run.stalls.emplace_back(at, random.real(0.001, 1.0));
     }
     if (random.chance(0.35)) {
       run.message_vanish_from_s = random.real(2.0, run.length_s);
