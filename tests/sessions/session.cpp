@@ -111,8 +111,6 @@ SessionResult run_session(uint64_t seed) {
   log += "what happened:\n";
 
   std::vector<std::string> failures;
-  SessionChecks::Coverage covered;
-  Pc::TickCounts ticks;
   for (size_t i = 0; i < plan.runs.size(); ++i) {
     const int run = static_cast<int>(i + 1);
     SessionHost host;
@@ -150,21 +148,9 @@ SessionResult run_session(uint64_t seed) {
     host.checks = nullptr;
     result.virtual_seconds += seconds(host.sim.now());
     result.passes += checks.passes_checked();
-    const SessionChecks::Coverage& c = checks.coverage();
-    for (auto [sum, add] : {std::pair{&covered.receive, c.receive},
-                            {&covered.hell, c.hell},
-                            {&covered.cw, c.cw},
-                            {&covered.replay, c.replay},
-                            {&covered.tune, c.tune},
-                            {&covered.carrier, c.carrier},
-                            {&covered.captured, c.captured},
-                            {&covered.refused, c.refused},
-                            {&covered.messages, c.messages},
-                            {&covered.replays, c.replays}}) {
-      *sum += add;
-    }
-    ticks.late += pc.tick_counts().late;
-    ticks.dropped += pc.tick_counts().dropped;
+    result.coverage += checks.coverage();
+    result.coverage.late_ticks += pc.tick_counts().late;
+    result.coverage.dropped_ticks += pc.tick_counts().dropped;
     if (!broke) checks.after_run();
 
     const auto prefix = "run " + std::to_string(run) + ": ";
@@ -186,15 +172,6 @@ SessionResult run_session(uint64_t seed) {
   }
 
   result.passed = failures.empty();
-  result.coverage = "passes receive " + std::to_string(covered.receive) + ", Hell " +
-                    std::to_string(covered.hell) + ", CW " + std::to_string(covered.cw) +
-                    ", replay " + std::to_string(covered.replay) + ", tune " +
-                    std::to_string(covered.tune) + ", carrier " + std::to_string(covered.carrier) +
-                    "; captured " + std::to_string(covered.captured) + " bytes, " +
-                    std::to_string(covered.refused) + " writes refused; " +
-                    std::to_string(covered.messages) + " message and " +
-                    std::to_string(covered.replays) + " replay opens; ticks late " +
-                    std::to_string(ticks.late) + ", dropped " + std::to_string(ticks.dropped);
   std::string report;
   if (!result.passed) {
     report = "session seed " + std::to_string(seed) + " FAILED:\n";
@@ -202,7 +179,8 @@ SessionResult run_session(uint64_t seed) {
   }
   report += log;
   report += format("%.1f s of virtual time, ", result.virtual_seconds) +
-            std::to_string(result.passes) + " station passes checked\n" + result.coverage + "\n";
+            std::to_string(result.passes) + " station passes checked\n" +
+            describe(result.coverage) + "\n";
   report += "run it again: " + rerun_command(seed) + "\n";
   result.report = report;
   return result;

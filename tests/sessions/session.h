@@ -6,15 +6,17 @@
 #include <cstdint>
 #include <string>
 
+#include "session_checks.h"
+
 namespace torvak::sessions {
 
 struct SessionResult {
   uint64_t seed = 0;
   bool passed = true;
   double virtual_seconds = 0.0;
-  uint64_t passes = 0;   // station-loop passes checked
-  std::string coverage;  // what the checks met, as one line
-  std::string report;    // what failed, then the plan as it ran, then how to run it again
+  uint64_t passes = 0;               // station-loop passes checked
+  SessionChecks::Coverage coverage;  // what the checks met
+  std::string report;  // what failed, then the plan as it ran, then how to run it again
 };
 
 SessionResult run_session(uint64_t seed);

@@ -375,4 +375,19 @@ void SessionChecks::removed_by_host(const std::string& name) {
   it->second.followed = false;
 }
 
+SessionChecks::Coverage& SessionChecks::Coverage::operator+=(const Coverage& other) {
+  for (const auto count : kCoverageCounts) this->*count += other.*count;
+  return *this;
+}
+
+std::string describe(const SessionChecks::Coverage& c) {
+  const auto n = [](uint64_t value) { return std::to_string(value); };
+  return "passes in receive " + n(c.receive) + ", Hell " + n(c.hell) + ", CW " + n(c.cw) +
+         ", replay " + n(c.replay) + ", tune " + n(c.tune) + ", with the carrier keyed " +
+         n(c.carrier) + "; " + n(c.captured) + " bytes captured, " + n(c.refused) +
+         " writes refused; " + n(c.messages) + " message and " + n(c.replays) +
+         " replay files opened; " + n(c.late_ticks) + " ticks late, " + n(c.dropped_ticks) +
+         " dropped";
+}
+
 }  // namespace torvak::sessions

@@ -50,6 +50,9 @@ class SessionChecks final : public PortObserver, public FileObserver, public Spe
     uint64_t refused = 0;   // writes it refused
     uint64_t messages = 0;  // message files opened
     uint64_t replays = 0;   // replay files opened
+    uint64_t late_ticks = 0;
+    uint64_t dropped_ticks = 0;
+    Coverage& operator+=(const Coverage& other);
   };
   const Coverage& coverage() const { return coverage_; }
 
@@ -107,5 +110,16 @@ class SessionChecks final : public PortObserver, public FileObserver, public Spe
   std::string replay_source_;  // the replay file as it was opened last
   int capture_slot_ = -1;      // ring slot of the capture's last byte, -1 after a close
 };
+
+// Every count of a Coverage, in the order describe() names them.
+inline constexpr uint64_t SessionChecks::Coverage::*kCoverageCounts[] = {
+    &SessionChecks::Coverage::receive,    &SessionChecks::Coverage::hell,
+    &SessionChecks::Coverage::cw,         &SessionChecks::Coverage::replay,
+    &SessionChecks::Coverage::tune,       &SessionChecks::Coverage::carrier,
+    &SessionChecks::Coverage::captured,   &SessionChecks::Coverage::refused,
+    &SessionChecks::Coverage::messages,   &SessionChecks::Coverage::replays,
+    &SessionChecks::Coverage::late_ticks, &SessionChecks::Coverage::dropped_ticks};
+
+std::string describe(const SessionChecks::Coverage& c);
 
 }  // namespace torvak::sessions

@@ -57,6 +57,7 @@ int long_run(double hours, uint64_t first_seed, int jobs) {
   uint64_t next_seed = first_seed;
   double virtual_seconds = 0.0;
   uint64_t passes = 0;
+  SessionChecks::Coverage coverage;
   uint64_t sessions = 0;
   std::vector<uint64_t> failed;
   const double target = hours * 3600.0;
@@ -70,9 +71,9 @@ int long_run(double hours, uint64_t first_seed, int jobs) {
       ::alarm(kWallSecondsPerSession);
       const SessionResult result = run_session(seed);
       std::ofstream file(out);
-      file << (result.passed ? 1 : 0) << ' ' << result.virtual_seconds << ' ' << result.passes
-           << '\n'
-           << (result.passed ? std::string() : result.report);
+      file << (result.passed ? 1 : 0) << ' ' << result.virtual_seconds << ' ' << result.passes;
+      for (const auto count : kCoverageCounts) file << ' ' << result.coverage.*count;
+      file << '\n' << (result.passed ? std::string() : result.report);
       file.close();
       std::_Exit(0);
     }
@@ -93,9 +94,13 @@ int long_run(double hours, uint64_t first_seed, int jobs) {
     int passed = 0;
     double seconds = 0.0;
     uint64_t checked = 0;
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && (in >> passed >> seconds >> checked)) {
+    SessionChecks::Coverage covered;
+    in >> passed >> seconds >> checked;
+    for (const auto count : kCoverageCounts) in >> covered.*count;
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && in) {
       virtual_seconds += seconds;
       passes += checked;
+      coverage += covered;
       if (!passed) {
         failed.push_back(done.seed);
         const std::string report(std::istreambuf_iterator<char>(in), {});
@@ -123,7 +128,7 @@ int long_run(double hours, uint64_t first_seed, int jobs) {
       static_cast<unsigned long long>(sessions), virtual_seconds / 3600.0,
       static_cast<unsigned long long>(passes), failed.size());
   for (const uint64_t seed : failed) std::printf(" %llu", static_cast<unsigned long long>(seed));
-  std::printf("\n");
+  std::printf("\n%s\n", describe(coverage).c_str());
   return failed.empty() ? 0 : 1;
 }
 
