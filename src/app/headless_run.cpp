@@ -1,8 +1,5 @@
 // A headless run: the station on virtual time, driven by a script.
-#include <array>
-#include <atomic>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -13,6 +10,7 @@
 
 #include "app/options.h"
 #include "host/audio/sim_audio.h"
+#include "host/common/exit_signals.h"
 #include "host/common/lpt_hub.h"
 #include "host/rig/keying_outputs.h"
 #include "host/sim/port_record.h"
@@ -40,34 +38,6 @@ std::optional<std::string> read_file(const std::string& path) {
     return std::nullopt;
   }
 }
-
-// SIGINT, SIGTERM and SIGHUP end a headless run as the end of its script does: the
-// program leaves the clean way, so the line is left in receive and every keying output
-// (a rig's PTT too) is released.
-std::atomic<Pc*> quit_on_signal_pc{nullptr};
-
-class QuitOnSignals {
- public:
-  explicit QuitOnSignals(Pc& pc) {
-    quit_on_signal_pc = &pc;
-    struct sigaction action {};
-    action.sa_handler = [](int) {
-      if (Pc* target = quit_on_signal_pc.load()) target->request_quit();
-    };
-    sigemptyset(&action.sa_mask);
-    for (size_t i = 0; i < kSignals.size(); ++i) sigaction(kSignals[i], &action, &saved_[i]);
-  }
-  ~QuitOnSignals() {
-    for (size_t i = 0; i < kSignals.size(); ++i) sigaction(kSignals[i], &saved_[i], nullptr);
-    quit_on_signal_pc = nullptr;
-  }
-  QuitOnSignals(const QuitOnSignals&) = delete;
-  QuitOnSignals& operator=(const QuitOnSignals&) = delete;
-
- private:
-  static constexpr std::array<int, 3> kSignals{SIGINT, SIGTERM, SIGHUP};
-  std::array<struct sigaction, 3> saved_{};
-};
 
 }  // namespace
 
@@ -133,11 +103,14 @@ int run_headless(const HostOptions& options) {
   ScriptOutcome outcome;
   schedule_script(*commands, host, *band, outcome);
 
+  // A quit signal stops the program the way the script's end does, so the line is left in
+  // receive and every keying output (a rig's PTT too) is released; a file-size limit makes
+  // a write fail instead of ending the process.
+  ignore_write_signals();
+  catch_quit_signals([](void* machine) { static_cast<Pc*>(machine)->request_quit(); }, &pc);
   const auto program = std::make_unique<Program>(pc);
-  {
-    const QuitOnSignals quit_on_signals(pc);
-    run_program(*program);
-  }
+  run_program(*program);
+  release_signals();
 
   int status = 0;
   if (!audio->finish(pc.now(), audio_error)) {
@@ -153,6 +126,12 @@ int run_headless(const HostOptions& options) {
     std::fprintf(stderr, "torvak: %s line %d: %s\n", options.script.c_str(), outcome.failed_line,
                  outcome.message.c_str());
     status = 1;
+  }
+  // The script was cut short: not a success, whatever else went well.
+  if (const int signal = quit_signal(); signal != 0) {
+    std::fprintf(stderr, "torvak: SIG%s: the script was stopped; the station left the clean way\n",
+                 signal_name(signal));
+    status = 128 + signal;
   }
   return status;
 }

@@ -78,7 +78,9 @@ constexpr const char* kScriptHelp =
     "  radio band on|off  the simulated band starts calling (or falls silent)\n"
     "\n"
     "--port-log FILE writes every port write as CYCLES PORT VALUE (timer input\n"
-    "cycles of 1/1193181 s since start; port and byte in upper-case hex).\n"
+    "cycles of 1/1193181 s since start; port and byte in upper-case hex): virtual\n"
+    "time in a headless run, the computer's clock at the moment of the write in a\n"
+    "window.\n"
     "\n"
     "--rx-audio takes the detector's input from sound instead of the simulated\n"
     "band: a WAV or FLAC file at any rate (played on the station's clock from a\n"
@@ -270,9 +272,8 @@ std::string check_combination(const HostOptions& options) {
     if (!options.parport.empty()) {
       return "--parport is for the window (a headless run has the simulated receiver)";
     }
-  } else if (!options.script.empty() || !options.port_log.empty()) {
-    return std::string(!options.script.empty() ? "--script" : "--port-log") +
-           " is for a headless run (add --headless)";
+  } else if (!options.script.empty()) {
+    return "--script is for a headless run (add --headless)";
   }
   if (!options.parport.empty() && (options.band || options.band_seed)) {
     return "--band and --band-seed are for the simulated printer port, not with --parport";

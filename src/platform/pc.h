@@ -51,6 +51,11 @@ class Host {
   // the host's clock takes over again once the handler returns (the PC's clock standing
   // until the host's has caught up), so a busy wait on a simulated device burns no CPU.
   virtual bool real_clock() const { return false; }
+  // True when the clock moves by nothing but the costs handed to advance() and the
+  // jumps of idle_until() (simulation). The PC then keeps the time itself and hands the
+  // host the costs since the last call, summed, before each service() and idle_until():
+  // a busy run makes no call to the host per operation.
+  virtual bool clock_sums_costs() const { return false; }
 };
 
 // Something plugged into the printer port (simulated radio, ppdev pass-through).

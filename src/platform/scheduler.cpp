@@ -6,29 +6,30 @@ namespace torvak {
 
 Scheduler::Scheduler(Pc& pc, Host& host, Pit& pit, Pic& pic, const PortBus& bus,
                      InterruptVector bios_timer)
-    : pc_(pc), host_(host), pit_(pit), pic_(pic), bus_(bus), vector8_(bios_timer) {
+    : pc_(pc),
+      host_(host),
+      pit_(pit),
+      pic_(pic),
+      bus_(bus),
+      keeps_time_(host.clock_sums_costs()),
+      vector8_(bios_timer) {
   pit.connect(0, this);
   next_tick_ = pit.next_edge(now_);
 }
 
-void Scheduler::spend(int64_t cycles) {
-  if (on_virtual_time_) {
-    now_ += cycles;
-    return;
-  }
+void Scheduler::spend_on_host(int64_t cycles) {
   now_ = std::max(host_.advance(cycles), clock_floor_);
 }
 
-void Scheduler::settle() {
-  if (now_ >= service_at_.load(std::memory_order_relaxed)) call_service();
-  if (now_ >= next_tick_ && !raising_) raise_ticks();
-  deliver();
+void Scheduler::hand_costs_to_host() {
+  if (keeps_time_ && host_now_ != now_) now_ = host_now_ = host_.advance(now_ - host_now_);
 }
 
 void Scheduler::call_service() {
   if (in_service_) return;
   in_service_ = true;
   service_at_.store(kNever);
+  hand_costs_to_host();
   const int64_t next = host_.service(pc_);
   in_service_ = false;
   // wake_host_at may have asked for a call meanwhile: keep the earlier time.
@@ -64,10 +65,6 @@ void Scheduler::raise_ticks() {
   }
 }
 
-void Scheduler::deliver() {
-  while (interrupt_flag_ && pic_.ready()) take_tick();
-}
-
 void Scheduler::take_tick() {
   pic_.acknowledge();
   const int64_t late = now_ - requested_tick_;
@@ -90,7 +87,11 @@ void Scheduler::take_tick() {
 
 void Scheduler::idle(int64_t limit) {
   const int64_t until = std::min(next_event(), limit);
-  if (until != kNever && until > now_) host_.idle_until(until);
+  if (until != kNever && until > now_) {
+    hand_costs_to_host();
+    host_.idle_until(until);
+    if (keeps_time_) now_ = host_now_ = host_.advance(0);
+  }
   spend(0);
   // The host may have new input for us however the idle ended.
   call_service();

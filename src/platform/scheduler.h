@@ -11,7 +11,9 @@
 // service call, whichever comes first.
 //
 // On a host with a real clock, a tick handler runs on virtual time while nothing on
-// the port bus needs real time (see Host::real_clock).
+// the port bus needs real time (see Host::real_clock). A host whose clock sums the
+// costs (simulation) hears them only before its service calls and idle waits, so that
+// an operation is a few instructions (see Host::clock_sums_costs).
 #pragma once
 
 #include <algorithm>
@@ -56,7 +58,13 @@ class Scheduler final : public CounterOutput {
     settle();
   }
   // A further step inside one operation (no interrupt is taken before it settles).
-  void spend(int64_t cycles);
+  void spend(int64_t cycles) {
+    if (keeps_time_ || on_virtual_time_) {
+      now_ += cycles;
+      return;
+    }
+    spend_on_host(cycles);
+  }
   int64_t now() const { return now_; }
 
   bool interrupts_enabled() const { return interrupt_flag_; }
@@ -83,10 +91,19 @@ class Scheduler final : public CounterOutput {
   void counter_changed(int64_t now) override;
 
  private:
-  void settle();
+  void settle() {
+    if (now_ >= service_at_.load(std::memory_order_relaxed)) call_service();
+    if (now_ >= next_tick_ && !raising_) raise_ticks();
+    deliver();
+  }
+  void deliver() {
+    while (interrupt_flag_ && pic_.ready()) take_tick();
+  }
+  void spend_on_host(int64_t cycles);
+  // Brings a host whose clock sums the costs up to now.
+  void hand_costs_to_host();
   void call_service();
   void raise_ticks();
-  void deliver();
   void take_tick();
   int64_t next_event() const { return std::min(next_tick_, service_at_.load()); }
 
@@ -97,6 +114,8 @@ class Scheduler final : public CounterOutput {
   const PortBus& bus_;
 
   int64_t now_ = 0;
+  const bool keeps_time_;         // the host's clock sums the costs: counted here
+  int64_t host_now_ = 0;          // the time the host was last handed
   bool on_virtual_time_ = false;  // inside a tick handler run on virtual time
   // The clock never runs back behind the end of a handler run on virtual time.
   int64_t clock_floor_ = std::numeric_limits<int64_t>::min();

@@ -3,36 +3,16 @@
 // first sample, the screen taken when the station is left, before the raster's first
 // return to the top.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <string>
 #include <vector>
 
 #include "e2e/program_run.h"
 #include "host/sim/capture_render.h"
+#include "support/png_file.h"
 
 namespace torvak {
 namespace {
-
-struct Picture {
-  int width = 0;
-  int height = 0;
-  std::vector<uint32_t> rgb;
-};
-
-Picture read_png(const std::string& path) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  Picture picture;
-  if (png_image_begin_read_from_file(&image, path.c_str()) == 0) return picture;
-  image.format = PNG_FORMAT_BGRA;
-  picture.width = static_cast<int>(image.width);
-  picture.height = static_cast<int>(image.height);
-  picture.rgb.resize(static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height));
-  if (png_image_finish_read(&image, nullptr, picture.rgb.data(), 0, nullptr) == 0) return {};
-  for (uint32_t& pixel : picture.rgb) pixel &= 0xFFFFFF;
-  return picture;
-}
 
 // The screen as the station left it: at the tick timer's removal, the last write of the
 // counter-0 mode (nothing is drawn after the key that ends the run).
@@ -54,7 +34,7 @@ class ScreenAtExit final : public PortObserver {
 struct Case {
   const char* name;
   std::vector<std::pair<int, std::string>> settings;  // Torvak.ini line, value
-  double seconds;                                      // of reception
+  double seconds;                                     // of reception
   friend void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -90,7 +70,7 @@ TEST_P(RenderRunTest, ThePictureHoldsTheScreensRasterPixelForPixel) {
   RenderOutcome outcome;
   std::string error;
   ASSERT_TRUE(render_capture(request, outcome, error)) << error;
-  const Picture picture = read_png(request.picture);
+  const test::PngPicture picture = test::read_png(request.picture);
   ASSERT_EQ(picture.width, width);
   ASSERT_EQ(static_cast<uint64_t>(m.dir.read("HELLRX1.HRX").size()), outcome.samples);
 
@@ -112,12 +92,11 @@ TEST_P(RenderRunTest, ThePictureHoldsTheScreensRasterPixelForPixel) {
 
 INSTANTIATE_TEST_SUITE_P(
     Settings, RenderRunTest,
-    ::testing::Values(Case{"Defaults", {}, 4.0},
-                      // 1024 wide, the widest column at the fastest tick, three lines.
-                      Case{"Vesa105WideColumns", {{1, "3"}, {3, "4"}, {18, "1"}}, 30.0},
-                      Case{"Mode12hInvertedScale2RowSpace4",
-                           {{3, "1"}, {4, "4"}, {16, "1"}, {17, "2"}},
-                           6.0}),
+    ::testing::Values(
+        Case{"Defaults", {}, 4.0},
+        // 1024 wide, the widest column at the fastest tick, three lines.
+        Case{"Vesa105WideColumns", {{1, "3"}, {3, "4"}, {18, "1"}}, 30.0},
+        Case{"Mode12hInvertedScale2RowSpace4", {{3, "1"}, {4, "4"}, {16, "1"}, {17, "2"}}, 6.0}),
     [](const auto& run) { return std::string(run.param.name); });
 
 }  // namespace

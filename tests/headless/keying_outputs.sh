@@ -72,7 +72,8 @@ for _ in $(seq 400); do [ "$(ptt)" = 1 ] && break; sleep 0.05; done
 [ "$(ptt)" = 1 ] || fail "PTT never keyed in the long run"
 kill -TERM "$run"
 s=0; wait "$run" || s=$?
-[ "$s" -eq 0 ] || fail "SIGTERM: status $s: $(cat err.txt)"
+# 128 + 15: the script was cut short by the signal.
+[ "$s" -eq 143 ] || fail "SIGTERM: status $s: $(cat err.txt)"
 [ "$(ptt)" = 0 ] || fail "PTT left keyed after SIGTERM"
 [ -f Torvak.ini ] || fail "no settings written after SIGTERM"
 

@@ -5,7 +5,11 @@
 
 #include <string>
 
+#include "display/hell_raster.h"
+#include "engine/tick_timer.h"
+#include "host/sim/render_parts.h"
 #include "shell/settings.h"
+#include "support/png_file.h"
 #include "support/sim_machine.h"
 
 namespace torvak {
@@ -90,6 +94,88 @@ TEST_F(CaptureRender, SaysWhyItCannotRender) {
     std::string error;
     EXPECT_FALSE(render_capture(r, outcome, error)) << c.what;
     EXPECT_NE(error.find(c.message), std::string::npos) << c.what << ": " << error;
+  }
+}
+
+// Drawn in parts on several threads, the picture is the continuous run's: each part's
+// raster picks up where the run's is at its first line, five-column repeat and all, in
+// every geometry, whether the capture ends on a line's start, just after it or inside a
+// line, and re-timed.
+TEST(CaptureRenderParts, ThePartsMakeTheContinuousPicture) {
+  struct Geometry {
+    int16_t videomode, resolution, extra_res, row_space, inv_screen, det_scale;
+    double slant_ppm;
+  };
+  const Geometry geometries[] = {
+      {0, 2, 0, 1, 0, 0, 0},     // the defaults
+      {1, 1, 0, 0, 0, 1, 0},     // the narrowest column, lines touching
+      {2, 3, 1, 5, 0, 0, 0},     // three pixels wide
+      {3, 4, 1, 9, 1, 2, 0},     // 1024 wide, the tallest column
+      {0, 4, 0, 3, 1, 2, 0},     // 16 greys, inverted
+      {1, 2, 0, 2, 0, 0, 4000},  // a remote fast and one slow
+      {1, 2, 0, 2, 0, 0, -2500},
+  };
+  for (const Geometry& g : geometries) {
+    test::TempDir dir;
+    test::SimMachine station;
+    Program& p = station.program;
+    p.settings.videomode = g.videomode;
+    p.settings.resolution = g.resolution;
+    p.settings.extra_res = g.extra_res;
+    p.settings.row_space = g.row_space;
+    p.settings.inv_screen = g.inv_screen;
+    p.settings.det_scale = g.det_scale;
+    save_settings(p);
+    dir.write(kSettingsFileName, station.dir.read(kSettingsFileName));
+    derive_tick_timing(p);
+    init_raster_geometry(p);
+    const RasterRows rows{p.raster.line_pitch, p.timing.samples_per_column};
+    const RasterLines lines = follow_raster_lines(dir.path(), rows);
+    ASSERT_GT(lines.period, 0u) << g.videomode << " " << g.resolution;
+
+    // Lengths in output samples: at the start of line 8, one sample into it, inside line 17.
+    const uint64_t line8 = lines.first + 7 * lines.period;
+    for (const uint64_t samples : {line8, line8 + 1, line8 + 9 * lines.period + lines.period / 3}) {
+      SCOPED_TRACE(testing::Message() << "mode " << g.videomode << " resolution " << g.resolution
+                                      << " slant " << g.slant_ppm << " samples " << samples);
+      // Input samples for that many output samples.
+      const auto inputs =
+          static_cast<size_t>(static_cast<double>(samples) / (1 + g.slant_ppm * 1e-6));
+      std::string capture(inputs, '\0');
+      uint32_t seed = 12345;
+      for (char& c : capture) {
+        seed = seed * 1103515245u + 12345u;
+        c = static_cast<char>(seed >> 23);
+      }
+      dir.write("in.hrx", capture);
+      const auto render = [&](int threads, const char* picture, RenderOutcome& outcome) {
+        RenderRequest r;
+        r.capture = (dir.path() / "in.hrx").string();
+        r.picture = (dir.path() / picture).string();
+        r.settings = (dir.path() / kSettingsFileName).string();
+        r.slant_ppm = g.slant_ppm;
+        r.threads = threads;
+        std::string error;
+        EXPECT_TRUE(render_capture(r, outcome, error)) << error;
+        return test::read_png(r.picture);
+      };
+      RenderOutcome continuous, shared;
+      const test::PngPicture one = render(1, "one.png", continuous);
+      const test::PngPicture parts = render(8, "parts.png", shared);
+      EXPECT_EQ(continuous.parts, 1);
+      EXPECT_GT(shared.parts, 1);
+      EXPECT_EQ(shared.samples, continuous.samples);
+      ASSERT_GT(one.height, 0);
+      ASSERT_EQ(parts.width, one.width);
+      ASSERT_EQ(parts.height, one.height);
+      size_t differing = 0;
+      size_t first = 0;
+      for (size_t i = 0; i < one.rgb.size(); ++i) {
+        if (parts.rgb[i] == one.rgb[i]) continue;
+        if (differing++ == 0) first = i;
+      }
+      EXPECT_EQ(differing, 0u) << "the first in row " << first / static_cast<size_t>(one.width);
+    }
   }
 }
 

@@ -27,10 +27,18 @@ constexpr int64_t nanos_from_cycles(int64_t cycles) {
 // CLOCK_MONOTONIC in nanoseconds.
 int64_t monotonic_nanos();
 
-class LiveClock {
+// Timer input cycles since a start instant: the host's clock, or a test's.
+class CycleClock {
+ public:
+  virtual ~CycleClock() = default;
+  // Async-signal-safe (the port log reads it in a signal handler).
+  virtual int64_t now() const = 0;
+};
+
+class LiveClock final : public CycleClock {
  public:
   LiveClock() : start_nanos_(monotonic_nanos()) {}
-  int64_t now() const { return cycles_from_nanos(monotonic_nanos() - start_nanos_); }
+  int64_t now() const override { return cycles_from_nanos(monotonic_nanos() - start_nanos_); }
   // The monotonic instant (nanoseconds) at which `cycles` are reached.
   int64_t nanos_at(int64_t cycles) const { return start_nanos_ + nanos_from_cycles(cycles); }
 

@@ -26,7 +26,14 @@ void LiveHost::idle_until(int64_t deadline) {
       continue;
     }
     if (now >= deadline) return;
-    const int64_t wake_at = frames && !frame_due && next_frame_ < deadline ? next_frame_ : deadline;
+    const int64_t awake = awake_cycles_.load();
+    if (deadline - now <= awake) {
+      while (clock_.now() < deadline) {
+      }
+      return;
+    }
+    const int64_t wake_at =
+        frames && !frame_due && next_frame_ < deadline - awake ? next_frame_ : deadline - awake;
     // steady_clock is CLOCK_MONOTONIC: an absolute-deadline sleep on it.
     const std::chrono::steady_clock::time_point until{
         std::chrono::nanoseconds(clock_.nanos_at(wake_at))};

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -40,6 +41,10 @@ class LiveHost final : public Host {
   void post_key(KeyStroke key);
   // Ends a sleep now (after pc.request_quit(), so the program sees it at once).
   void wake();
+  // From any thread: while non-zero, the last `cycles` before each deadline are waited out
+  // awake on the clock rather than asleep, so that a late wake-up (tens to hundreds of
+  // microseconds, more from an idle virtual CPU) does not make the tick late.
+  void set_awake_before_deadline(int64_t cycles) { awake_cycles_.store(cycles); }
 
   const LiveClock& clock() const { return clock_; }
 
@@ -68,6 +73,7 @@ class LiveHost final : public Host {
   size_t key_head_ = 0;
   size_t key_count_ = 0;
   bool woken_ = false;
+  std::atomic<int64_t> awake_cycles_{0};
 };
 
 // Gives the calling thread the finest timer slack and, with `realtime`, asks for

@@ -1,21 +1,24 @@
 #include "host/sim/capture_render.h"
 
 #include <cerrno>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <new>
 #include <system_error>
+#include <thread>
 #include <vector>
 
-#include "display/grey_palette.h"
 #include "display/hell_raster.h"
 #include "display/station_screen.h"
 #include "engine/tick_timer.h"
+#include "host/sim/ordered_work.h"
 #include "host/sim/png_writer.h"
+#include "host/sim/render_parts.h"
+#include "host/sim/render_screen.h"
 #include "host/sim/sim_host.h"
 #include "platform/pc.h"
 #include "program/program.h"
@@ -76,28 +79,91 @@ int columns_per_line(const Program& p) {
   return columns > 20 ? columns - 10 : 1;
 }
 
-// Re-times the samples by the remote's speed: an output sample takes the input sample
-// at k / (1 + ppm 1e-6), so a faster remote's shorter columns come out full height.
-class Retimer {
- public:
-  explicit Retimer(double ppm)
-      : step_(static_cast<uint64_t>(std::llround(4294967296.0 / (1.0 + ppm * 1e-6)))) {}
-  // The input index of the next output sample (32.32 fixed point, exact over any length).
-  uint64_t next() {
-    const uint64_t index = position_ >> 32;
-    position_ += step_;
-    return index;
-  }
-  // Output samples for `inputs` input samples: those whose input index is below it.
-  uint64_t outputs_for(uint64_t inputs) const {
-    __extension__ using Wide = unsigned __int128;
-    return static_cast<uint64_t>(((static_cast<Wide>(inputs) << 32) + step_ - 1) / step_);
-  }
-
- private:
-  uint64_t step_;
-  uint64_t position_ = 0;
+// The page a reception needs: from the settings' geometry, on a machine that draws nothing.
+struct Page {
+  int height = 0;
+  RasterRows rows;
 };
+
+bool measure_page(const fs::path& settings_dir, uint64_t samples, Page& page, std::string& error) {
+  SimHost host;
+  PcConfig config;
+  config.workdir = settings_dir;
+  config.lpt_base = 0;
+  Pc pc(host, config);
+  Program probe(pc);
+  load_settings(probe);
+  derive_tick_timing(probe);
+  init_raster_geometry(probe);
+  set_station_layout(probe);
+  const uint64_t per_line = static_cast<uint64_t>(columns_per_line(probe)) *
+                            static_cast<uint64_t>(probe.timing.samples_per_column);
+  const uint64_t lines = (samples + per_line - 1) / per_line + 1;
+  const uint64_t needed = lines * probe.raster.line_pitch +
+                          2 * static_cast<uint64_t>(probe.timing.samples_per_column) + 2;
+  if (needed > kRenderMaxHeight) {
+    const uint64_t most = (kRenderMaxHeight / probe.raster.line_pitch - 2) * per_line;
+    error = "the reception needs a picture " + std::to_string(needed) + " rows tall, at most " +
+            std::to_string(kRenderMaxHeight) + ": render parts of at most " + std::to_string(most) +
+            " samples with --from and --count";
+    return false;
+  }
+  page.height = static_cast<int>(needed);
+  page.rows = RasterRows{probe.raster.line_pitch, probe.timing.samples_per_column};
+  return true;
+}
+
+// A part of the picture, ready for the file.
+struct DrawnPart {
+  PngBand band;
+  int end_row = 0;  // below its rows (the last part's: the picture's height)
+  int width = 0;
+  uint32_t colours[256] = {};
+};
+
+DrawnPart draw_part(const std::vector<RenderPart>& parts, size_t index,
+                    const RetimedSamples& samples, const fs::path& settings_dir, const Page& page) {
+  const RenderPart& part = parts[index];
+  RenderScreen screen(settings_dir, part.height);
+  screen.draw(samples, part.feed_begin, part.feed_end);
+  DrawnPart drawn;
+  drawn.end_row = part.end_row;
+  const bool last = index + 1 == parts.size();
+  if (last) {
+    // The picture ends below the raster's lowest line.
+    const Raster& r = screen.program().raster;
+    const int lowest = std::max({r.upper_base, r.lower_base, r.upper_next_base, r.lower_next_base});
+    drawn.end_row =
+        std::min(page.height, part.row_offset + lowest + page.rows.samples_per_column + 2);
+  }
+  screen.pc().pixel_colours(drawn.colours);
+  drawn.width = screen.pc().screen_width();
+  drawn.band = compress_png_band(screen.pc().pixel_row(part.first_row - part.row_offset),
+                                 drawn.width, drawn.width, drawn.end_row - part.first_row, last);
+  return drawn;
+}
+
+// Draws the parts and compresses their rows on up to `threads` threads, the last part
+// first (its raster ends the picture), and writes the picture as they are done.
+bool draw_picture(const std::vector<RenderPart>& parts, const RetimedSamples& samples,
+                  const fs::path& settings_dir, const Page& page, int threads,
+                  const std::string& path, RenderOutcome& outcome, std::string& error) {
+  std::vector<size_t> order{parts.size() - 1};
+  for (size_t i = 0; i + 1 < parts.size(); ++i) order.push_back(i);
+  OrderedWork<DrawnPart> work(order, threads, [&](size_t index) {
+    return draw_part(parts, index, samples, settings_dir, page);
+  });
+  const DrawnPart end = work.take(parts.size() - 1);
+  IndexedPngWriter picture;
+  bool written = picture.open(path, end.width, end.end_row, end.colours, error);
+  for (size_t j = 0; written && j + 1 < parts.size(); ++j) {
+    written = picture.write_band(work.take(j).band, error);
+  }
+  if (!written || !picture.write_band(end.band, error) || !picture.close(error)) return false;
+  outcome.width = end.width;
+  outcome.height = end.end_row;
+  return true;
+}
 
 }  // namespace
 
@@ -124,92 +190,35 @@ bool render_capture(const RenderRequest& request, RenderOutcome& outcome, std::s
 
   SettingsPlace place;
   if (!place.prepare(request.settings, error)) return false;
-
-  // The geometry first, on a machine that draws nothing, to know how tall a page is.
-  SimHost host;
-  PcConfig config;
-  config.workdir = place.dir();
-  config.lpt_base = 0;
-  Retimer retimer(request.slant_ppm);
-  const uint64_t samples = retimer.outputs_for(inputs);
-  int height = 0;
-  {
-    Pc probe_pc(host, config);
-    Program probe(probe_pc);
-    load_settings(probe);
-    derive_tick_timing(probe);
-    init_raster_geometry(probe);
-    set_station_layout(probe);
-    const uint64_t per_line =
-        static_cast<uint64_t>(columns_per_line(probe)) *
-        static_cast<uint64_t>(probe.timing.samples_per_column);
-    const uint64_t lines = (samples + per_line - 1) / per_line + 1;
-    const uint64_t needed =
-        lines * probe.raster.line_pitch + 2 * static_cast<uint64_t>(probe.timing.samples_per_column) + 2;
-    if (needed > kRenderMaxHeight) {
-      const uint64_t most = (kRenderMaxHeight / probe.raster.line_pitch - 2) * per_line;
-      error = "the reception needs a picture " + std::to_string(needed) + " rows tall, at most " +
-              std::to_string(kRenderMaxHeight) + ": render parts of at most " +
-              std::to_string(most) + " samples with --from and --count";
-      return false;
-    }
-    height = static_cast<int>(needed);
-  }
-
-  SimHost draw_host;
-  config.graphics_height = height;
-  Pc pc(draw_host, config);
-  const auto program = std::make_unique<Program>(pc);
-  Program& p = *program;
-  load_settings(p);
-  derive_tick_timing(p);
-  init_raster_geometry(p);
-  set_station_layout(p);
-  p.layout.raster_bottom = static_cast<int16_t>(height - 1);
-  set_station_mode(p);
-  build_grey_tables(p);
-  set_raster_limits(p);
-  // The bytes are the levels as drawn: nothing more to subtract.
-  p.settings.ad_offset = 0;
-
-  std::vector<uint8_t> block(1 << 20);
-  uint64_t block_start = 0, block_end = 0;  // input indices held in `block`
-  uint64_t read_total = 0;
-  int pending = 0;
-  for (uint64_t k = 0; k < samples; ++k) {
-    const uint64_t index = retimer.next();
-    while (index >= block_end) {
-      const size_t want = static_cast<size_t>(std::min<uint64_t>(block.size(), inputs - read_total));
-      const size_t got = std::fread(block.data(), 1, want, capture);
-      if (got == 0) {
-        error = "cannot read the capture " + request.capture;
-        return false;
-      }
-      block_start = read_total;
-      read_total += got;
-      block_end = read_total;
-    }
-    ring_push(p, block[static_cast<size_t>(index - block_start)]);
-    if (++pending == 255) {
-      draw_samples(p);
-      pending = 0;
-    }
-  }
-  draw_samples(p);
-
-  const Raster& r = p.raster;
-  const int lowest = std::max({r.upper_base, r.lower_base, r.upper_next_base, r.lower_next_base});
-  const int bottom = std::min(height, lowest + p.timing.samples_per_column + 2);
-  uint32_t colours[256];
-  pc.pixel_colours(colours);
-  const int width = pc.screen_width();
-  if (!write_indexed_png(request.picture, width, bottom, pc.pixel_row(0), width, colours, error)) {
-    error = "cannot write " + request.picture + ": " + error;
+  RetimedSamples samples(inputs, request.slant_ppm);
+  Page page;
+  if (!measure_page(place.dir(), samples.size(), page, error)) return false;
+  if (!samples.read(capture)) {
+    error = "cannot read the capture " + request.capture;
     return false;
   }
-  outcome.samples = samples;
-  outcome.width = width;
-  outcome.height = bottom;
+
+  const int threads = request.threads > 0
+                          ? request.threads
+                          : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  // Several parts a thread, so that the first ones are ready early for the file.
+  const int parts_most = threads > 1 ? 4 * threads : 1;
+  const RasterLines lines =
+      parts_most > 1 ? follow_raster_lines(place.dir(), page.rows) : RasterLines{};
+  const std::vector<RenderPart> parts =
+      plan_render_parts(lines, page.rows, samples.size(), page.height, parts_most);
+  try {
+    if (!draw_picture(parts, samples, place.dir(), page, threads, request.picture, outcome,
+                      error)) {
+      error = "cannot write " + request.picture + ": " + error;
+      return false;
+    }
+  } catch (const std::bad_alloc&) {
+    error = "not enough memory to render " + request.capture;
+    return false;
+  }
+  outcome.samples = samples.size();
+  outcome.parts = static_cast<int>(parts.size());
   return true;
 }
 

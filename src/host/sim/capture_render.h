@@ -10,18 +10,20 @@
 namespace torvak {
 
 struct RenderRequest {
-  std::string capture;   // any file of sample bytes, as a capture writes them
-  std::string picture;   // the PNG to write
-  std::string settings;  // a Torvak.ini to draw with; empty: the working directory's
-  uint64_t from = 0;     // first sample
+  std::string capture;            // any file of sample bytes, as a capture writes them
+  std::string picture;            // the PNG to write
+  std::string settings;           // a Torvak.ini to draw with; empty: the working directory's
+  uint64_t from = 0;              // first sample
   std::optional<uint64_t> count;  // samples from there (default: to the end)
-  double slant_ppm = 0;  // the remote's speed against the station's, + when faster
+  double slant_ppm = 0;           // the remote's speed against the station's, + when faster
+  int threads = 0;                // drawing at once; 0: one for each processor
 };
 
 struct RenderOutcome {
   uint64_t samples = 0;  // drawn
   int width = 0;         // of the picture
   int height = 0;
+  int parts = 0;  // drawn apart, on screens of their own
 };
 
 // The tallest picture: the raster's rows are 16-bit signed.

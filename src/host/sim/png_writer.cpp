@@ -1,10 +1,13 @@
 #include "host/sim/png_writer.h"
 
 #include <png.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 namespace torvak {
 
@@ -57,47 +60,151 @@ bool write_png(const std::string& path, int width, int height, const std::vector
 
 bool write_indexed_png(const std::string& path, int width, int height, const uint8_t* pixels,
                        int stride, const uint32_t (&colours)[256], std::string& error) {
-  if (width <= 0 || height <= 0 || stride < width) {
+  if (stride < width) {
     error = "no picture to write";
     return false;
   }
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) {
+  IndexedPngWriter writer;
+  return writer.open(path, width, height, colours, error) &&
+         writer.write_band(compress_png_band(pixels, width, stride, height, true), error) &&
+         writer.close(error);
+}
+
+PngBand compress_png_band(const uint8_t* pixels, int width, int stride, int rows, bool last) {
+  PngBand band;
+  band.width = width;
+  band.rows = rows;
+  band.last = last;
+  // Each row as stored: filter type 0 (none), then its values.
+  const size_t row_bytes = static_cast<size_t>(width) + 1;
+  std::vector<uint8_t> stored(row_bytes * static_cast<size_t>(std::max(rows, 0)));
+  for (int y = 0; y < rows; ++y) {
+    uint8_t* out = &stored[static_cast<size_t>(y) * row_bytes];
+    out[0] = 0;
+    std::memcpy(out + 1, pixels + static_cast<size_t>(y) * static_cast<size_t>(stride),
+                static_cast<size_t>(width));
+  }
+  band.stored_bytes = stored.size();
+  band.adler =
+      static_cast<uint32_t>(adler32_z(1, stored.data(), static_cast<z_size_t>(stored.size())));
+
+  // Pictures of long receptions are large: the fastest compression (several times faster
+  // than the default, the file a third larger). A band ends on a byte boundary so that the
+  // next one can follow it, with a window of its own.
+  z_stream z{};
+  if (deflateInit2(&z, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) throw std::bad_alloc();
+  band.deflated.resize(deflateBound(&z, static_cast<uLong>(stored.size())) + 16);
+  z.next_in = stored.data();
+  z.avail_in = static_cast<uInt>(stored.size());
+  // Done once a call leaves room unused.
+  for (;;) {
+    z.next_out = band.deflated.data() + z.total_out;
+    z.avail_out = static_cast<uInt>(band.deflated.size() - z.total_out);
+    deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH);
+    if (z.avail_out != 0) break;
+    band.deflated.resize(band.deflated.size() * 2);
+  }
+  band.deflated.resize(z.total_out);
+  deflateEnd(&z);
+  return band;
+}
+
+IndexedPngWriter::~IndexedPngWriter() {
+  release();
+  if (file_ != nullptr) std::fclose(file_);
+}
+
+void IndexedPngWriter::release() {
+  if (png_ != nullptr) png_destroy_write_struct(&png_, &info_);
+  png_ = nullptr;
+  info_ = nullptr;
+}
+
+bool IndexedPngWriter::fail(std::string& error) {
+  error = errno != 0 ? std::strerror(errno) : "the picture could not be encoded";
+  release();
+  return false;
+}
+
+bool IndexedPngWriter::open(const std::string& path, int width, int height,
+                            const uint32_t (&colours)[256], std::string& error) {
+  if (width <= 0 || height <= 0) {
+    error = "no picture to write";
+    return false;
+  }
+  file_ = std::fopen(path.c_str(), "wb");
+  if (file_ == nullptr) {
     error = std::strerror(errno);
     return false;
   }
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
-  bool encoded = false;
   errno = 0;
-  if (info != nullptr && setjmp(png_jmpbuf(png)) == 0) {
-    png_init_io(png, file);
-    // Pictures of long receptions are large: the fastest compression, no row filters
-    // (several times faster, the file a third larger).
-    png_set_compression_level(png, 1);
-    png_set_filter(png, 0, PNG_FILTER_NONE);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-                 PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_color palette[256];
-    for (int i = 0; i < 256; ++i) {
-      palette[i] = png_color{static_cast<png_byte>(colours[i] >> 16),
-                             static_cast<png_byte>(colours[i] >> 8),
-                             static_cast<png_byte>(colours[i])};
-    }
-    png_set_PLTE(png, info, palette, 256);
-    png_write_info(png, info);
-    for (int y = 0; y < height; ++y) {
-      png_write_row(png, pixels + static_cast<size_t>(y) * static_cast<size_t>(stride));
-    }
-    png_write_end(png, nullptr);
-    encoded = true;
+  png_ = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  info_ = png_ != nullptr ? png_create_info_struct(png_) : nullptr;
+  if (info_ == nullptr || setjmp(png_jmpbuf(png_)) != 0) return fail(error);
+  png_init_io(png_, file_);
+  png_set_IHDR(png_, info_, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+               PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_color palette[256];
+  for (int i = 0; i < 256; ++i) {
+    palette[i] =
+        png_color{static_cast<png_byte>(colours[i] >> 16), static_cast<png_byte>(colours[i] >> 8),
+                  static_cast<png_byte>(colours[i])};
   }
-  png_destroy_write_struct(&png, &info);
-  const bool written = std::fflush(file) == 0 && std::ferror(file) == 0;
-  const bool closed = std::fclose(file) == 0;
-  if (!encoded || !written || !closed) {
-    error = errno != 0 ? std::strerror(errno) : "the picture could not be encoded";
+  png_set_PLTE(png_, info_, palette, 256);
+  png_write_info(png_, info_);
+  width_ = width;
+  rows_left_ = height;
+  return true;
+}
+
+bool IndexedPngWriter::write_band(const PngBand& band, std::string& error) {
+  if (png_ == nullptr || ended_ || band.width != width_ || band.rows > rows_left_ ||
+      band.last != (band.rows == rows_left_)) {
+    error = "the picture's rows do not add up";
+    release();
+    return false;
+  }
+  errno = 0;
+  if (setjmp(png_jmpbuf(png_)) != 0) return fail(error);
+  // One image data chunk a band: the zlib header before the first, the check of all the
+  // stored bytes after the last.
+  static constexpr png_byte kZlibHeader[2] = {0x78, 0x01};  // deflate, 32K window, fastest
+  const uint32_t length =
+      static_cast<uint32_t>(band.deflated.size()) + (first_ ? 2 : 0) + (band.last ? 4 : 0);
+  png_write_chunk_start(png_, reinterpret_cast<png_const_bytep>("IDAT"), length);
+  if (first_) png_write_chunk_data(png_, kZlibHeader, sizeof kZlibHeader);
+  png_write_chunk_data(png_, band.deflated.data(), band.deflated.size());
+  adler_ = static_cast<uint32_t>(
+      adler32_combine(adler_, band.adler, static_cast<z_off_t>(band.stored_bytes)));
+  if (band.last) {
+    const png_byte check[4] = {static_cast<png_byte>(adler_ >> 24),
+                               static_cast<png_byte>(adler_ >> 16),
+                               static_cast<png_byte>(adler_ >> 8), static_cast<png_byte>(adler_)};
+    png_write_chunk_data(png_, check, sizeof check);
+    ended_ = true;
+  }
+  png_write_chunk_end(png_);
+  first_ = false;
+  rows_left_ -= band.rows;
+  return true;
+}
+
+bool IndexedPngWriter::close(std::string& error) {
+  if (png_ == nullptr || !ended_) {
+    error = "the picture's rows do not add up";
+    release();
+    return false;
+  }
+  errno = 0;
+  if (setjmp(png_jmpbuf(png_)) != 0) return fail(error);
+  png_write_chunk(png_, reinterpret_cast<png_const_bytep>("IEND"), nullptr, 0);
+  release();
+  const bool written = std::fflush(file_) == 0 && std::ferror(file_) == 0;
+  const bool closed = std::fclose(file_) == 0;
+  file_ = nullptr;
+  if (!written || !closed) {
+    error = errno != 0 ? std::strerror(errno) : "the picture could not be written";
     return false;
   }
   return true;

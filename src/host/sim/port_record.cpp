@@ -14,11 +14,10 @@ std::vector<PortWrite> PortRecord::to_port(uint16_t port) const {
   return out;
 }
 
-void PortLogFile::port_written(int64_t cycles, uint16_t port, uint8_t value) {
-  // Formatted by hand: a long run logs millions of lines, and printf dominated its time.
+size_t format_port_write(char (&line)[kPortLineMax], int64_t cycles, uint16_t port, uint8_t value) {
+  // Built from the end: a long run logs millions of lines, and printf dominated its time.
   static constexpr char kHex[] = "0123456789ABCDEF";
-  char line[40];
-  char* end = line + sizeof line;
+  char* const end = line + kPortLineMax;
   char* p = end;
   *--p = '\n';
   *--p = kHex[value & 0x0F];
@@ -35,7 +34,14 @@ void PortLogFile::port_written(int64_t cycles, uint16_t port, uint8_t value) {
     *--p = static_cast<char>('0' + time % 10);
     time /= 10;
   } while (time != 0);
-  std::fwrite(p, 1, static_cast<size_t>(end - p), file_);
+  const auto length = static_cast<size_t>(end - p);
+  for (size_t i = 0; i < length; ++i) line[i] = p[i];
+  return length;
+}
+
+void PortLogFile::port_written(int64_t cycles, uint16_t port, uint8_t value) {
+  char line[kPortLineMax];
+  std::fwrite(line, 1, format_port_write(line, cycles, port, value), file_);
 }
 
 }  // namespace torvak

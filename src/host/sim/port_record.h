@@ -1,6 +1,7 @@
 // Every port write with its time, for tests and the headless port log.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <vector>
@@ -29,8 +30,17 @@ class PortRecord final : public PortObserver {
   std::vector<PortWrite> writes_;
 };
 
-// Writes every port write as a line "CYCLES PORT VALUE" (decimal cycles, port and
-// byte in upper-case hex without prefix) to an open file.
+// Room for the longest port log line: 19 digits, a space, 4 hex digits, a space, 2 hex
+// digits and the line end.
+inline constexpr size_t kPortLineMax = 28;
+
+// Writes one port log line "CYCLES PORT VALUE\n" (decimal cycles, port and byte in
+// upper-case hex without prefix; negative cycles as 0) to the start of `line` and returns
+// its length. Formatted by hand, with no locale and no allocation, so that a signal
+// handler may use it too.
+size_t format_port_write(char (&line)[kPortLineMax], int64_t cycles, uint16_t port, uint8_t value);
+
+// Writes every port write as a port log line to an open file.
 class PortLogFile final : public PortObserver {
  public:
   explicit PortLogFile(std::FILE* file) : file_(file) {}

@@ -15,7 +15,10 @@ class SimHost final : public Host {
   int64_t advance(int64_t cycles) override;
   void idle_until(int64_t deadline) override;
   int64_t service(Pc& pc) override;
+  bool clock_sums_costs() const override { return true; }
 
+  // The time as of the PC's last call: the PC hands over its operations' costs only
+  // before a service or an idle wait.
   int64_t now() const { return now_; }
 
   // Runs `action` at the first platform operation at or after `cycles`. Actions

@@ -1,0 +1,34 @@
+#include "host/common/line_to_receive.h"
+
+namespace torvak {
+
+bool LineToReceive::add(Stage stage, Action action, void* context) {
+  if (action == nullptr) return false;
+  for (Slot& slot : slots_) {
+    if (slot.action.load() != nullptr) continue;
+    slot.context.store(context);
+    slot.stage.store(stage);
+    slot.action.store(action);
+    return true;
+  }
+  return false;
+}
+
+void LineToReceive::remove(void* context) {
+  for (Slot& slot : slots_) {
+    if (slot.action.load() != nullptr && slot.context.load() == context) {
+      slot.action.store(nullptr);
+    }
+  }
+}
+
+void LineToReceive::run() const {
+  for (const Stage stage : {Stage::unkey, Stage::record}) {
+    for (const Slot& slot : slots_) {
+      const Action action = slot.action.load();
+      if (action != nullptr && slot.stage.load() == stage) action(slot.context.load());
+    }
+  }
+}
+
+}  // namespace torvak

@@ -1,0 +1,309 @@
+#include "host/live/live_run.h"
+
+#include <SDL2/SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "host/common/exit_signals.h"
+#include "host/common/lpt_hub.h"
+#include "host/live/frame_exchange.h"
+#include "host/live/live_host.h"
+#include "host/live/live_input.h"
+#include "host/live/live_port_log.h"
+#include "host/live/live_window.h"
+#include "host/live/ppdev_port.h"
+#include "host/live/program_thread.h"
+#include "host/live/realtime.h"
+#include "host/live/speaker_audio.h"
+
+namespace torvak {
+
+namespace {
+
+constexpr Uint64 kRepaintMs = 500;
+
+// SDL's subsystems for the length of the run.
+struct SdlSession {
+  ~SdlSession() { SDL_Quit(); }
+};
+
+// Sends stderr to /dev/null for its lifetime (no other thread runs meanwhile).
+class StderrMuted {
+ public:
+  StderrMuted() : saved_(dup(STDERR_FILENO)) {
+    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
+    if (null >= 0) close(null);
+  }
+  ~StderrMuted() {
+    if (saved_ < 0) return;
+    dup2(saved_, STDERR_FILENO);
+    close(saved_);
+  }
+  StderrMuted(const StderrMuted&) = delete;
+  StderrMuted& operator=(const StderrMuted&) = delete;
+
+ private:
+  int saved_;
+};
+
+// While the transmitter is switched to send, the tick's timing is what the other station
+// sees: a program's thread at real-time priority then waits out the last stretch before
+// each deadline awake, which costs that stretch's CPU for each tick of the transmission
+// (about a tenth of a core) and nothing while receiving. On normal scheduling it does
+// not: a thread that spins is taken off the CPU all the more by a busy computer.
+class AwakeWhileSending final : public LatchOutput {
+ public:
+  static constexpr int64_t kAwakeCycles = kTimerInputHz / 5000;  // 200 us
+  AwakeWhileSending(LiveHost& host, const std::atomic<bool>& realtime)
+      : host_(host), realtime_(realtime) {}
+  void lines_changed(int64_t /*cycles*/, LatchLines lines) override {
+    host_.set_awake_before_deadline(lines.transmit && realtime_ ? kAwakeCycles : 0);
+  }
+
+ private:
+  LiveHost& host_;
+  const std::atomic<bool>& realtime_;
+};
+
+// The signal handlers for the length of the run.
+struct SignalsCaught {
+  explicit SignalsCaught(const LineToReceive& line) {
+    ignore_write_signals();
+    catch_quit_signals();
+    catch_fatal_signals(line);
+  }
+  ~SignalsCaught() { release_signals(); }
+};
+
+}  // namespace
+
+std::atomic<LiveRun*> LiveRun::in_progress_{nullptr};
+
+LiveRun::LiveRun(LiveRunOptions options) : options_(std::move(options)) {}
+
+LiveRun::~LiveRun() = default;
+
+int LiveRun::run(const Program& program) {
+  // Quit signals are ours, not SDL's: SDL would turn only SIGINT and SIGTERM into a quit.
+  const SignalsCaught signals(line_);
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+
+  FrameExchange frames;
+  LiveHost host(&frames);
+  // Whichever way run() ends, the devices are let go while the host and the signal
+  // handlers are still there.
+  struct DevicesLetGo {
+    LiveRun& run;
+    ~DevicesLetGo() {
+      run.finish_port_log();
+      run.parport_.reset();
+    }
+  } devices_let_go{*this};
+
+  // The real port and the port log first: either failing ends the run before a window
+  // opens.
+  std::string error;
+  if (!options_.parport.empty()) {
+    parport_ = PpdevPort::open(options_.parport, error);
+    if (!parport_) {
+      std::fprintf(stderr, "torvak: %s\n", error.c_str());
+      return 1;
+    }
+    parport_->register_line_to_receive(line_);
+  }
+  if (!options_.port_log.empty()) {
+    port_log_ = LivePortLog::open(options_.port_log, host.clock(), error);
+    if (!port_log_) {
+      std::fprintf(stderr, "torvak: %s\n", error.c_str());
+      return 1;
+    }
+    port_log_->record_line_to_receive(line_, options_.lpt_base);
+  }
+  if (options_.devices != nullptr) options_.devices->register_line_to_receive(line_);
+  lock_memory(memory_not_locked_);
+
+  bool video = false;
+  {
+    // Display libraries that find no display say so on stderr too.
+    const StderrMuted muted;
+    video = SDL_Init(SDL_INIT_VIDEO) == 0;
+  }
+  if (!video) {
+    std::fprintf(stderr, "torvak: cannot open a window: %s\n", SDL_GetError());
+    return 1;
+  }
+  SdlSession sdl;
+  // With no display SDL falls back to drawing into memory, a window nobody sees;
+  // only a user who asks for such a driver gets one.
+  const std::string driver = SDL_GetCurrentVideoDriver();
+  if ((driver == "offscreen" || driver == "dummy") && std::getenv("SDL_VIDEODRIVER") == nullptr) {
+    std::fputs("torvak: cannot open a window: no display (DISPLAY or WAYLAND_DISPLAY not set)\n",
+               stderr);
+    return 1;
+  }
+  const std::unique_ptr<LiveWindow> window = LiveWindow::open(error);
+  if (!window) {
+    std::fprintf(stderr, "torvak: cannot open a window: %s\n", error.c_str());
+    return 1;
+  }
+
+  std::unique_ptr<SpeakerAudio> audio;
+  {
+    // The sound libraries report a missing device at length on stderr; ours is the
+    // one message about it.
+    const StderrMuted muted;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+      audio = SpeakerAudio::open(host.clock(), error);
+    } else {
+      error = SDL_GetError();
+    }
+  }
+  if (!audio) std::fprintf(stderr, "torvak: no sound device (%s): no side tone\n", error.c_str());
+  if (options_.devices != nullptr) {
+    bool opened = false;
+    {
+      const StderrMuted muted;
+      opened = options_.devices->open(host.clock(), error);
+    }
+    if (!opened) {
+      std::fprintf(stderr, "torvak: %s\n", error.c_str());
+      return 1;
+    }
+  }
+
+  // The printer port: one input device that drives the status register (the real port
+  // or the simulated band); keying outputs follow the data latch.
+  LptHub lpt;
+  lpt.set_input(parport_ ? static_cast<LptDevice*>(parport_.get()) : options_.receiver);
+  std::atomic<bool> realtime{false};
+  AwakeWhileSending awake_while_sending(host, realtime);
+  lpt.add_output(&awake_while_sending);
+  PcConfig config;
+  config.workdir = std::filesystem::current_path();
+  config.lpt_base = options_.lpt_base;
+  Pc pc(host, config);
+  host.attach(pc);
+  pc.plug_lpt(&lpt);
+  pc.set_speaker_sink(audio.get());
+  if (options_.devices != nullptr) options_.devices->plug(lpt, pc);
+  if (port_log_) pc.set_port_observer(port_log_.get());
+
+  SteadyGraceClock grace_clock;
+  ProgramThread::Parts parts;
+  parts.body = [this, &program, &pc, &realtime] {
+    const SignalStack signal_stack;
+    realtime = tune_for_ticks();  // SCHED_FIFO when the user may have it
+    say_realtime(realtime);
+    program(pc);
+  };
+  parts.ask_to_stop = [&pc, &host] {
+    pc.request_quit();
+    host.wake();
+  };
+  parts.line_to_receive = [this] {
+    line_.run();
+    if (options_.devices != nullptr) options_.devices->release();
+  };
+  int status = 0;
+  {
+    ProgramThread runner(std::move(parts), grace_clock);
+    program_ = &runner;
+    in_progress_ = this;
+    static const bool settle_registered = std::atexit(&LiveRun::settle_at_exit) == 0;
+    (void)settle_registered;
+
+    window_loop(host, runner, *window, frames);
+    in_progress_ = nullptr;
+    program_ = nullptr;
+    status = runner.status();
+  }  // joins the program's thread
+  pc.set_speaker_sink(nullptr);
+  pc.set_port_observer(nullptr);
+  const int log_status = finish_port_log();
+  return status != 0 ? status : log_status;
+}
+
+void LiveRun::window_loop(LiveHost& host, ProgramThread& program, LiveWindow& window,
+                          FrameExchange& frames) {
+  const SignalStack signal_stack;
+  // Closing the window and the quit signals ask the program to leave the clean way; the
+  // loop runs on until it has.
+  KeyInput input;
+  Uint64 shown_at = 0;
+  while (!program.ended()) {
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, 10) != 0) {
+      do {
+        if (event.type == SDL_QUIT) {
+          program.request_stop();
+        } else if (event.type == SDL_WINDOWEVENT &&
+                   (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                    event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)) {
+          window.redraw();
+        } else {
+          post_input(event, input, host);
+        }
+      } while (SDL_PollEvent(&event) != 0);
+    }
+    if (quit_signal() != 0) program.request_stop();
+    if (program.poll() == ProgramThread::State::abandoned) leave_now();
+    if (const Frame* frame = frames.take()) {
+      window.show(*frame);
+      shown_at = SDL_GetTicks64();
+    } else if (SDL_GetTicks64() - shown_at >= kRepaintMs) {
+      // A still screen is shown again now and then, in case a window system lost a
+      // present (as it may around a resize).
+      window.redraw();
+      shown_at = SDL_GetTicks64();
+    }
+  }
+}
+
+void LiveRun::leave_now() {
+  finish_port_log();
+  std::_Exit(1);
+}
+
+int LiveRun::finish_port_log() {
+  if (!port_log_) return 0;
+  std::string error;
+  const bool complete = port_log_->finish(error);
+  port_log_.reset();
+  if (complete) return 0;
+  std::fprintf(stderr, "torvak: the port log %s could not be written completely: %s\n",
+               options_.port_log.c_str(), error.c_str());
+  return 1;
+}
+
+// Keying a real transmitter is where late ticks matter: only then is it worth a word
+// that the system would not give the ticks their priority or keep the memory resident.
+void LiveRun::say_realtime(bool fifo_granted) const {
+  if (options_.parport.empty()) return;
+  if (fifo_granted && memory_not_locked_.empty()) return;
+  std::string what = fifo_granted ? "" : "no real-time priority for the ticks";
+  if (!memory_not_locked_.empty()) what += (what.empty() ? "" : ", ") + memory_not_locked_;
+  std::fprintf(stderr,
+               "torvak: %s: keying may be late by milliseconds while the computer is busy "
+               "(see \"Real-time priority\" in the README)\n",
+               what.c_str());
+}
+
+// The display library ends the process with exit() when it loses its window or its
+// connection (a window destroyed by another client, a display that went away); the
+// program is then still running, with the line possibly keyed and the settings unsaved.
+// It is asked to leave the clean way and given the same grace as a closed window.
+void LiveRun::settle_at_exit() {
+  LiveRun* run = in_progress_.exchange(nullptr);
+  if (run == nullptr || run->program_ == nullptr) return;
+  run->program_->stop_and_wait();
+  run->finish_port_log();
+}
+
+}  // namespace torvak
