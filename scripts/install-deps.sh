@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ clang pkg-config
-  libclang-rt-dev   # Clang's AddressSanitizer and UBSan runtimes (the sanitized test build)
+  libclang-rt-dev   # Clang's sanitizer runtimes and libFuzzer (sanitized tests, scripts/fuzz.sh)
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev zlib1g-dev libpng-dev
   libcli11-dev   # the host options and --help

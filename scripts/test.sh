@@ -18,6 +18,10 @@ if [ "${1:-}" = "--sanitize" ]; then
          -DCMAKE_CXX_COMPILER=clang++)
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+  # What the display and bus libraries never free is theirs, not a leak of ours; a
+  # live run draws with SDL's software renderer, whose memory LeakSanitizer can follow.
+  export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp
+  export SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0
 fi
 tests=()
 if [ "${1:-}" = "--tsan" ]; then

@@ -1,5 +1,7 @@
 #include "platform/dos_files.h"
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <string>
 #include <system_error>
@@ -32,20 +34,35 @@ DosFiles::~DosFiles() {
   for (File& f : files_) {
     if (f.stream != nullptr) std::fclose(f.stream);
   }
+  if (parked_.stream != nullptr) std::fclose(parked_.stream);
 }
 
-std::filesystem::path DosFiles::resolve(const char* name) const {
+DosFiles::Entry DosFiles::resolve(const char* name) const {
+  const auto entry_at = [](std::filesystem::path path) {
+    Entry e{std::move(path), false, false, {}};
+    struct stat info {};
+    if (::stat(e.path.c_str(), &info) == 0) {
+      e.exists = true;
+      e.directory = S_ISDIR(info.st_mode);
+      e.identity = Identity{info.st_dev, info.st_ino};
+    }
+    return e;
+  };
+  // The name as spelled wins over every other spelling, and needs no listing of the
+  // directory.
+  Entry exact = entry_at(workdir_ / name);
+  if (exact.exists) return exact;
   std::error_code error;
   std::filesystem::path found;
   for (const auto& entry : std::filesystem::directory_iterator(workdir_, error)) {
     const std::string entry_name = entry.path().filename().string();
-    if (entry_name == name) return entry.path();
+    if (entry_name == name) return exact;  // a link to nothing
     // Several spellings of one name can exist on a Linux disk: take the first in order.
     if (same_name(entry_name, name) && (found.empty() || entry.path() < found)) {
       found = entry.path();
     }
   }
-  return found.empty() ? workdir_ / name : found;
+  return found.empty() ? exact : entry_at(found);
 }
 
 int16_t DosFiles::open(const char* name, const char* mode) {
@@ -71,11 +88,21 @@ int16_t DosFiles::open(const char* name, const char* mode) {
   for (size_t i = 0; i < files_.size(); ++i) {
     File& f = files_[i];
     if (f.stream != nullptr) continue;
-    const std::filesystem::path path = resolve(name);
-    std::error_code error;
-    if (std::filesystem::is_directory(path, error)) return -1;
-    f.stream = std::fopen(path.c_str(), how);
-    if (f.stream == nullptr) return -1;
+    const Entry entry = resolve(name);
+    if (entry.directory) return -1;
+    if (!writing && entry.exists && parked_.stream != nullptr &&
+        parked_.identity == entry.identity &&
+        (!parked_.moved || std::fseek(parked_.stream, 0, SEEK_SET) == 0)) {
+      f = parked_;  // the same file as it would open: from its first byte
+      f.moved = false;
+      parked_ = File{};
+    } else {
+      f.stream = std::fopen(entry.path.c_str(), how);
+      if (f.stream == nullptr) return -1;
+      f.identity = entry.identity;
+      if (std::strcmp(how, "ab") == 0) std::setvbuf(f.stream, nullptr, _IONBF, 0);
+    }
+    std::clearerr(f.stream);
     f.text = text;
     f.writing = writing;
     f.at_end = false;
@@ -97,6 +124,7 @@ int DosFiles::get(File& f) {
     return -1;
   }
   int c = std::fgetc(f.stream);
+  if (c != EOF) f.moved = true;
   if (c == EOF || (f.text && c == kCtrlZ)) {
     f.at_end = true;
     return -1;
@@ -161,11 +189,18 @@ bool DosFiles::eof(int16_t handle) {
   return f == nullptr || f->at_end;
 }
 
-void DosFiles::close(int16_t handle) {
+bool DosFiles::close(int16_t handle) {
   File* f = file(handle);
-  if (f == nullptr) return;
-  std::fclose(f->stream);
+  if (f == nullptr) return false;
+  bool kept = true;
+  if (f->writing) {
+    kept = std::fclose(f->stream) == 0;
+  } else {
+    if (parked_.stream != nullptr) std::fclose(parked_.stream);
+    parked_ = *f;
+  }
   *f = File{};
+  return kept;
 }
 
 }  // namespace torvak

@@ -6,7 +6,14 @@
 // refused, so nothing outside the working directory can be reached.
 // Text mode ("rt", "wt") stores a line end as CR LF and reads CR LF as LF; a code 26
 // ends a text file. "rb" reads and "ab" appends bytes untranslated.
+//
+// Appended bytes (a capture) go to the system as each is written, so a full disk fails
+// the very write that does not fit and every byte written is in the file at once. A
+// text file being written reaches the system at the latest when it is closed; a close
+// that cannot keep what was written fails like a write.
 #pragma once
+
+#include <sys/types.h>
 
 #include <array>
 #include <cstdint>
@@ -32,28 +39,47 @@ class DosFiles {
   bool write_text(int16_t handle, const char* text);
   bool write_byte(int16_t handle, uint8_t value);
   bool eof(int16_t handle);
-  void close(int16_t handle);
+  // False when the file could not be closed with everything written to it kept.
+  bool close(int16_t handle);
 
   // Bytes that writes may still add to the disk; negative means no limit.
   void set_disk_free(int64_t bytes) { disk_free_ = bytes; }
 
  private:
+  // Which file of the system a stream reads: the same device and inode is the same file.
+  struct Identity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    friend bool operator==(const Identity&, const Identity&) = default;
+  };
   struct File {
     std::FILE* stream = nullptr;
     bool text = false;
     bool writing = false;
     bool at_end = false;  // the end-of-file indicator: a read met the end
+    bool moved = false;   // a byte has been read: the stream is past its start
+    Identity identity;
+  };
+  struct Entry {
+    std::filesystem::path path;
+    bool exists = false;
+    bool directory = false;
+    Identity identity;
   };
   File* file(int16_t handle);
-  // The path of the directory entry matching `name` without regard to case, or the
-  // name as spelled when there is none.
-  std::filesystem::path resolve(const char* name) const;
+  // The directory entry matching `name` without regard to case, or the name as spelled
+  // when there is none.
+  Entry resolve(const char* name) const;
   int get(File& f);
   bool put(File& f, uint8_t value);
 
   std::filesystem::path workdir_;
   int64_t disk_free_ = -1;
   std::array<File, kHandles - kFirstHandle> files_{};
+  // The stream of the read file closed last, kept open: a replay at its end closes and
+  // opens its file again, every other tick when the file is empty, and opening the
+  // same file again then only rewinds it.
+  File parked_;
 };
 
 }  // namespace torvak

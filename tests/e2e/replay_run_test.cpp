@@ -112,6 +112,20 @@ TEST_F(ReplayRunTest, CaptureDuringReplayCopiesTheBytesDrawn) {
   EXPECT_LT(start, pattern.size()) << "the capture is not a run of the replayed file";
 }
 
+// An empty file draws nothing and is looked at again every other tick, so bytes that
+// another program adds to it are played as soon as they are there.
+TEST_F(ReplayRunTest, AnEmptyFileDrawsNothingUntilBytesAreAdded) {
+  m.dir.write("EMPTY.HRX", "");
+  const double t = start_replay(1.5, "EMPTY.HRX");
+  test::at(m, t + 1.0, [this] { m.dir.write("EMPTY.HRX", test_pattern()); });
+  watch_count(t, t + 1.6);
+  finish(t + 1.6);
+  ASSERT_FALSE(shown_.empty());
+  EXPECT_EQ(shown_[0].text, "Pixels:  200");
+  // 200 bytes, one a tick, from the first look after the write.
+  EXPECT_NEAR((shown_[0].t - (t + 1.0)) * 490.2, 200.0, 3.0);
+}
+
 TEST_F(ReplayRunTest, EscapeAtThePromptAndAfterAReplayGivesANormalRun) {
   m.dir.write("R.HRX", test_pattern());
   press(m, 1.5, "2");

@@ -5,9 +5,11 @@
 #include <png.h>
 
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "heap_bytes.h"
 #include "host/sim/screen_dump.h"
 #include "host/sim/script_run.h"
 #include "host/sim/sim_band.h"
@@ -100,6 +102,42 @@ TEST(ScriptParse, ErrorsNameTheLine) {
     EXPECT_FALSE(error.message.empty()) << text;
   }
 }
+
+// A NUL or an escape sequence in a script line is shown as \xNN in its message, so the
+// message prints whole; a file name with a NUL would reach the system cut short.
+TEST(ScriptParse, ErrorMessagesShowEveryByteOfTheLine) {
+  using namespace std::string_view_literals;
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"key a\0b"sv, "unknown key \"a\\x00b\""sv},
+      {"5\0\0\0wtai 1\0"sv, "unknown command \"5\\x00\\x00\\x00wtai\""sv},  // found by fuzz_script
+      {"wait 1\njump\x1B[2J"sv, "unknown command \"jump\\x1B[2J\""sv},
+      {"screen a\0b.txt"sv, "the file name \"a\\x00b.txt\" holds a NUL byte"sv},
+      {"screenshot \0"sv, "the file name \"\\x00\" holds a NUL byte"sv},
+  };
+  for (const auto& [text, message] : cases) {
+    ScriptError error;
+    EXPECT_FALSE(parse_script(text, error).has_value()) << text;
+    EXPECT_EQ(error.message, message);
+  }
+}
+
+#ifndef TORVAK_NO_HEAP_COUNTING
+// A long `type` line is held as two bytes a key in the script and two in its scheduled
+// action, then two in the PC's key queue (it cost about 100 bytes a character).
+TEST(ScriptRun, ALongTypedLineCostsAFewBytesACharacter) {
+  constexpr int64_t kChars = 1 << 20;
+  const std::string script = "type " + std::string(kChars, 'x') + "\nwait 1\n";
+  test::SimMachine m;
+  SimBand band;
+  ScriptOutcome outcome;
+  const int64_t before = test::heap_bytes_in_use();
+  const std::vector<ScriptCommand> commands = parse_ok(script);
+  schedule_script(commands, m.host, band, outcome);
+  EXPECT_LT(test::heap_bytes_in_use() - before, 5 * kChars);
+  m.pc.idle_until(test::SimMachine::seconds(0.5));  // the keys wait in the PC's queue
+  EXPECT_LT(test::heap_bytes_in_use() - before, 5 * kChars);
+}
+#endif
 
 // Reads keys the way the program does, noting when each arrives, until the host quits.
 struct KeyLog {

@@ -1,9 +1,13 @@
 // DOS files: case-insensitive names, text and binary modes, refused names, a full
-// disk, the handle table.
+// disk, the handle table, and a file opened again after its close.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 
+#include "platform/dos_files.h"
 #include "support/sim_machine.h"
 
 namespace torvak::test {
@@ -118,6 +122,105 @@ TEST(DosFiles, AFullDiskFailsTheWriteBeyondTheFreeSpace) {
   EXPECT_FALSE(m.pc.file_write_text(t, "b"));
   m.pc.file_close(t);
   EXPECT_EQ(m.dir.read("d.txt"), "a");
+}
+
+// A capture's bytes are on the system's disk as each is written, not when a buffer
+// fills or the file is closed: a program that stops or a disk that fills loses none.
+TEST(DosFiles, AppendedBytesReachTheFileAsEachIsWritten) {
+  SimMachine m;
+  const int16_t h = m.pc.file_open("HELLRX1.HRX", "ab");
+  std::string written;
+  for (int i = 0; i < 5000; ++i) {
+    const auto byte = static_cast<uint8_t>(i * 7);
+    ASSERT_TRUE(m.pc.file_write_byte(h, byte));
+    written += static_cast<char>(byte);
+    if (i % 1000 == 0) {
+      ASSERT_EQ(m.dir.read("HELLRX1.HRX"), written) << i;
+    }
+  }
+  EXPECT_EQ(m.dir.read("HELLRX1.HRX"), written);
+  m.pc.file_close(h);
+}
+
+// The system's own full disk (/dev/full answers every write with "no space"): an
+// appended byte fails at its write; a text file, written at its close, fails the close.
+TEST(DosFiles, ADiskWithNoRoomFailsTheAppendAtOnceAndTheTextFileAtItsClose) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
+  TempDir dir;
+  std::filesystem::create_symlink("/dev/full", dir.path() / "HELLRX1.HRX");
+  std::filesystem::create_symlink("/dev/full", dir.path() / "Torvak.ini");
+  DosFiles files(dir.path());
+  const int16_t capture = files.open("HELLRX1.HRX", "ab");
+  ASSERT_GE(capture, 0);
+  EXPECT_FALSE(files.write_byte(capture, 1));
+  EXPECT_TRUE(files.close(capture));  // nothing was left to write
+
+  const int16_t text = files.open("Torvak.ini", "wt");
+  ASSERT_GE(text, 0);
+  EXPECT_TRUE(files.write_text(text, "Videomode    (0-3):  0 \n"));
+  EXPECT_FALSE(files.close(text));
+
+  const int16_t kept = files.open("Kept.txt", "wt");
+  ASSERT_TRUE(files.write_text(kept, "ok\n"));
+  EXPECT_TRUE(files.close(kept));
+  EXPECT_EQ(dir.read("Kept.txt"), "ok\r\n");
+}
+
+// A file opened again after its close (a replay at its end does this every other tick
+// while its file is empty) reads what the name holds now: the same file from its first
+// byte with what was added since, another file put in its place, or nothing when gone.
+TEST(DosFiles, AFileOpenedAgainReadsWhatItsNameHoldsNow) {
+  struct Case {
+    const char* what;
+    std::string before;
+    int read_before;  // bytes read before the close
+    std::function<void(const TempDir&)> change;
+    int16_t expect_handle;  // -1: the open fails
+    std::string after;
+  };
+  const auto append = [](const std::string& bytes) {
+    return [bytes](const TempDir& d) {
+      std::ofstream(d.path() / "RX.HRX", std::ios::binary | std::ios::app) << bytes;
+    };
+  };
+  const auto replace = [](const std::string& bytes) {
+    return [bytes](const TempDir& d) {
+      d.write("new.tmp", bytes);
+      std::filesystem::rename(d.path() / "new.tmp", d.path() / "RX.HRX");
+    };
+  };
+  const Case cases[] = {
+      {"unchanged, read to its end", "abc", 4, [](const TempDir&) {}, 0, "abc"},
+      {"unchanged, read in part", "abcdef", 2, [](const TempDir&) {}, 0, "abcdef"},
+      {"empty, then written", "", 1, append("xy"), 0, "xy"},
+      {"grown", "ab", 3, append("cd"), 0, "abcd"},
+      {"replaced", "abc", 3, replace("XYZW"), 0, "XYZW"},
+      {"cut to nothing", "abc", 3, [](const TempDir& d) { d.write("RX.HRX", ""); }, 0, ""},
+      {"removed", "abc", 3, [](const TempDir& d) { std::filesystem::remove(d.path() / "RX.HRX"); },
+       -1, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SimMachine m;
+    m.dir.write("RX.HRX", c.before);
+    const int16_t first = m.pc.file_open("RX.HRX", "rb");
+    for (int i = 0; i < c.read_before; ++i) m.pc.file_read_byte(first);
+    m.pc.file_close(first);
+    c.change(m.dir);
+    const int16_t again = m.pc.file_open("rx.hrx", "rb");
+    if (c.expect_handle < 0) {
+      EXPECT_EQ(again, -1);
+      continue;
+    }
+    ASSERT_GE(again, 0);
+    EXPECT_FALSE(m.pc.file_eof(again));
+    std::string bytes;
+    for (int b = m.pc.file_read_byte(again); b >= 0; b = m.pc.file_read_byte(again))
+      bytes += static_cast<char>(b);
+    EXPECT_EQ(bytes, c.after);
+    EXPECT_TRUE(m.pc.file_eof(again));
+    m.pc.file_close(again);
+  }
 }
 
 TEST(DosFiles, HandlesRunOutAndComeBackWhenClosed) {

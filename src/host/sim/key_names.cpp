@@ -182,6 +182,7 @@ std::optional<KeyStroke> alt_key(char c) {
 
 std::string utf8_to_cp437(std::string_view utf8) {
   std::string out;
+  out.reserve(utf8.size());
   size_t pos = 0;
   while (pos < utf8.size()) {
     const std::optional<char32_t> cp = next_code_point(utf8, pos);
@@ -194,8 +195,10 @@ std::string utf8_to_cp437(std::string_view utf8) {
 }
 
 std::vector<KeyStroke> keys_for_text(std::string_view utf8) {
+  const std::string text = utf8_to_cp437(utf8);
   std::vector<KeyStroke> keys;
-  for (const char c : utf8_to_cp437(utf8)) keys.push_back(stroke_for(static_cast<uint8_t>(c)));
+  keys.reserve(text.size());
+  for (const char c : text) keys.push_back(stroke_for(static_cast<uint8_t>(c)));
   return keys;
 }
 

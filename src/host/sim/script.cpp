@@ -1,6 +1,7 @@
 #include "host/sim/script.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 #include "platform/timer_clock.h"
@@ -47,6 +48,23 @@ std::string_view next_word(std::string_view& s) {
 std::string_view rest_of_line(std::string_view s) {
   if (!s.empty() && is_blank(s.front())) s.remove_prefix(1);
   return s;
+}
+
+// A word in double quotes for a message, control bytes written as \xNN, so that a NUL or
+// an escape sequence in the script neither cuts the message short nor reaches the terminal.
+std::string quoted(std::string_view word) {
+  std::string out = "\"";
+  for (const char c : word) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) {
+      char escaped[5];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+      out += escaped;
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
 }
 
 // A plain decimal: digits with an optional fraction ("2", "0.25", ".5", "3.").
@@ -97,7 +115,7 @@ class Parser {
       cmd.kind = ScriptCommand::Kind::kKeys;
       for (std::string_view name = next_word(rest); !name.empty(); name = next_word(rest)) {
         const std::optional<KeyStroke> key = key_by_name(name);
-        if (!key) return fail("unknown key \"" + std::string(name) + "\"");
+        if (!key) return fail("unknown key " + quoted(name));
         cmd.keys.push_back(*key);
       }
       if (cmd.keys.empty()) return fail("key needs a key name");
@@ -106,8 +124,12 @@ class Parser {
           command == "screen" ? ScriptCommand::Kind::kScreen : ScriptCommand::Kind::kScreenshot;
       cmd.file = std::string(trim(rest));
       if (cmd.file.empty()) return fail(std::string(command) + " needs a file name");
+      // The name goes to the system as a C string: a NUL would cut it short.
+      if (cmd.file.find('\0') != std::string::npos) {
+        return fail("the file name " + quoted(cmd.file) + " holds a NUL byte");
+      }
     } else {
-      return fail("unknown command \"" + std::string(command) + "\"");
+      return fail("unknown command " + quoted(command));
     }
     out.push_back(std::move(cmd));
     return true;

@@ -27,8 +27,11 @@ int64_t schedule_script(const std::vector<ScriptCommand>& commands, SimHost& hos
         t += cmd.cycles;
         break;
       case Kind::kKeys:
-        // All at once: the PC's key queue feeds the BIOS buffer as it has room.
-        for (const KeyStroke& key : cmd.keys) host.key_at(t, key.character, key.scan_code);
+        // All at once, as one action: the PC's key queue feeds the BIOS buffer as it has
+        // room. One action for the line, not one per key, keeps a long `type` line small.
+        host.at(t, [keys = cmd.keys](Pc& pc) {
+          for (const KeyStroke& key : keys) pc.push_key(key.character, key.scan_code);
+        });
         break;
       case Kind::kScreen:
       case Kind::kScreenshot:
