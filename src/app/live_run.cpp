@@ -41,6 +41,7 @@ class StationDevices final : public LiveDevices {
         &keying_);
   }
   void release() override { keying_.force_receive(kRigReleaseGrace); }
+  AudioDetector* audio_detector() override { return sound_ ? sound_->detector() : nullptr; }
 
  private:
   const AudioOptions& audio_;

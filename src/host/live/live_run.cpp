@@ -21,6 +21,7 @@
 #include "host/live/program_thread.h"
 #include "host/live/realtime.h"
 #include "host/live/speaker_audio.h"
+#include "host/live/waterfall_panel.h"
 
 namespace torvak {
 
@@ -193,6 +194,14 @@ int LiveRun::run(const Program& program) {
   pc.plug_lpt(&lpt);
   pc.set_speaker_sink(audio.get());
   if (options_.devices != nullptr) options_.devices->plug(lpt, pc);
+  // With received audio, its waterfall beside the screen to tune by.
+  std::unique_ptr<WaterfallPanel> waterfall;
+  AudioDetector* detector =
+      options_.devices != nullptr ? options_.devices->audio_detector() : nullptr;
+  if (detector != nullptr) {
+    waterfall = std::make_unique<WaterfallPanel>(*detector);
+    window->set_panel(waterfall.get());
+  }
   if (port_log_) pc.set_port_observer(port_log_.get());
 
   SteadyGraceClock grace_clock;
@@ -219,7 +228,7 @@ int LiveRun::run(const Program& program) {
     static const bool settle_registered = std::atexit(&LiveRun::settle_at_exit) == 0;
     (void)settle_registered;
 
-    window_loop(host, runner, *window, frames);
+    window_loop(host, runner, *window, frames, waterfall.get());
     in_progress_ = nullptr;
     program_ = nullptr;
     status = runner.status();
@@ -231,7 +240,7 @@ int LiveRun::run(const Program& program) {
 }
 
 void LiveRun::window_loop(LiveHost& host, ProgramThread& program, LiveWindow& window,
-                          FrameExchange& frames) {
+                          FrameExchange& frames, WaterfallPanel* waterfall) {
   const SignalStack signal_stack;
   // Closing the window and the quit signals ask the program to leave the clean way; the
   // loop runs on until it has.
@@ -247,7 +256,7 @@ void LiveRun::window_loop(LiveHost& host, ProgramThread& program, LiveWindow& wi
                    (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
                     event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)) {
           window.redraw();
-        } else {
+        } else if (!window.handle_mouse(event)) {
           post_input(event, input, host);
         }
       } while (SDL_PollEvent(&event) != 0);
@@ -255,7 +264,11 @@ void LiveRun::window_loop(LiveHost& host, ProgramThread& program, LiveWindow& wi
     if (quit_signal() != 0) program.request_stop();
     if (program.poll() == ProgramThread::State::abandoned) leave_now();
     if (const Frame* frame = frames.take()) {
+      if (waterfall != nullptr) waterfall->update();
       window.show(*frame);
+      shown_at = SDL_GetTicks64();
+    } else if (waterfall != nullptr && waterfall->update()) {
+      window.show_panel();
       shown_at = SDL_GetTicks64();
     } else if (SDL_GetTicks64() - shown_at >= kRepaintMs) {
       // A still screen is shown again now and then, in case a window system lost a

@@ -38,16 +38,27 @@ std::unique_ptr<LiveWindow> LiveWindow::open(std::string& error) {
 }
 
 LiveWindow::~LiveWindow() {
+  if (panel_texture_ != nullptr) SDL_DestroyTexture(panel_texture_);
   if (texture_ != nullptr) SDL_DestroyTexture(texture_);
   SDL_DestroyRenderer(renderer_);
   SDL_DestroyWindow(window_);
 }
 
-void LiveWindow::resize_for(PixelSize screen) {
+void LiveWindow::resize_for(PixelSize shown) {
   if (texture_ != nullptr) SDL_DestroyTexture(texture_);
   texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                               screen.width, screen.height);
-  screen_ = screen;
+                               shown.width, shown.height);
+  screen_ = shown;
+  // The waterfall beside the screen, as tall as it.
+  PixelSize screen = shown;
+  if (panel_ != nullptr) {
+    if (panel_texture_ != nullptr) SDL_DestroyTexture(panel_texture_);
+    panel_texture_ =
+        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                          WaterfallPanel::kWidth, shown.height);
+    screen.width += WaterfallPanel::kWidth;
+    draw_panel();
+  }
   // Letterboxed, aspect kept, whatever size the user gives the window.
   SDL_RenderSetLogicalSize(renderer_, screen.width, screen.height);
   if (SDL_GetWindowFlags(window_) &
@@ -94,8 +105,52 @@ void LiveWindow::redraw() {
   SDL_SetTextureScaleMode(texture_, shrinking ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
-  SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+  const SDL_Rect screen{0, 0, screen_.width, screen_.height};
+  SDL_RenderCopy(renderer_, texture_, nullptr, &screen);
+  if (panel_texture_ != nullptr) {
+    const SDL_Rect panel{screen_.width, 0, WaterfallPanel::kWidth, screen_.height};
+    SDL_RenderCopy(renderer_, panel_texture_, nullptr, &panel);
+  }
   SDL_RenderPresent(renderer_);
+}
+
+void LiveWindow::draw_panel() {
+  void* pixels = nullptr;
+  int pitch_bytes = 0;
+  if (SDL_LockTexture(panel_texture_, nullptr, &pixels, &pitch_bytes) != 0) return;
+  const int pitch = pitch_bytes / static_cast<int>(sizeof(uint32_t));
+  panel_->draw(
+      std::span(static_cast<uint32_t*>(pixels), static_cast<size_t>(pitch * screen_.height)), pitch,
+      WaterfallPanel::kWidth, screen_.height);
+  SDL_UnlockTexture(panel_texture_);
+}
+
+void LiveWindow::show_panel() {
+  if (panel_texture_ == nullptr) return;
+  draw_panel();
+  redraw();
+}
+
+bool LiveWindow::handle_mouse(const SDL_Event& event) {
+  if (panel_texture_ == nullptr) return false;
+  // Button positions come in the renderer's logical pixels: the screen's, then the
+  // panel's.
+  if (event.type == SDL_MOUSEBUTTONDOWN && event.button.button == SDL_BUTTON_LEFT) {
+    const int x = event.button.x - screen_.width;
+    if (x < 0 || x >= WaterfallPanel::kWidth || event.button.y < 0 ||
+        event.button.y >= screen_.height) {
+      return false;
+    }
+    panel_->click(event.button.y, screen_.height);
+    show_panel();
+    return true;
+  }
+  if (event.type == SDL_MOUSEWHEEL && event.wheel.y != 0) {
+    panel_->wheel(event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y);
+    show_panel();
+    return true;
+  }
+  return false;
 }
 
 }  // namespace torvak
