@@ -106,11 +106,10 @@ void Waterfall::add(std::span<const float> samples, double tone_hz) {
 
   newest_ = (newest_ + 1) % kColumns;
   columns_ = std::min(columns_ + 1, kColumns);
-  uint8_t* column = &shades_[newest_ * kShownBins];
   const float bottom_db = floor_db_ - kFloorMarginDb;
   for (size_t k = 0; k < kShownBins; ++k) {
     const float shade = (db[k] - bottom_db) * 255.0f / kSpanDb;
-    column[k] = static_cast<uint8_t>(std::clamp(shade, 0.0f, 255.0f));
+    shades_[k * kColumns + newest_] = static_cast<uint8_t>(std::clamp(shade, 0.0f, 255.0f));
   }
 
   levels_[level_next_] = static_cast<float>(
@@ -129,27 +128,38 @@ WaterfallMarks Waterfall::marks(int height, double tone_hz) const {
 
 uint8_t Waterfall::shade(size_t age, size_t bin) const {
   if (age >= columns_) return 0;
-  return shades_[(newest_ + kColumns - age) % kColumns * kShownBins + bin];
+  return shades_[bin * kColumns + (newest_ + kColumns - age) % kColumns];
 }
 
 void Waterfall::draw(std::span<uint32_t> pixels, int pitch, int width, int height,
                      const WaterfallMarks& marks, const BiosFont& font) const {
-  const int fall_width = std::max(0, width - kMeterWidth);
+  const int fall_width = std::clamp(width - kMeterWidth, 0, kMaxFallWidth);
   const auto bins = static_cast<int>(kShownBins);
+  const std::array<uint32_t, 256>& colours = palette();
+  // The column each x shows (kColumns: none yet), worked out once.
+  std::array<uint8_t, kMaxFallWidth> slot_at{};
+  const size_t oldest = (newest_ + 1) % kColumns;
+  for (int x = 0; x < fall_width; ++x) {
+    const size_t place = static_cast<size_t>(x) * kColumns / static_cast<size_t>(fall_width);
+    slot_at[static_cast<size_t>(x)] =
+        static_cast<uint8_t>(place < kColumns - columns_ ? kColumns : (oldest + place) % kColumns);
+  }
   for (int y = 0; y < height; ++y) {
     uint32_t* row = &pixels[static_cast<size_t>(y * pitch)];
     // The bins this row shows: the strongest of them where rows are fewer than bins.
     const int from_bottom = height - 1 - y;
     const int first_bin = from_bottom * bins / height;
     const int end_bin = std::max(first_bin + 1, (from_bottom + 1) * bins / height);
-    for (int x = 0; x < fall_width; ++x) {
-      const auto age =
-          static_cast<size_t>((fall_width - 1 - x) * static_cast<int>(kColumns) / fall_width);
-      uint8_t strongest = 0;
-      for (int bin = first_bin; bin < end_bin; ++bin) {
-        strongest = std::max(strongest, shade(age, static_cast<size_t>(bin)));
+    // Each column's strongest of them, the oldest first, then spread over the width.
+    std::array<uint8_t, kColumns + 1> strongest{};  // and black for none
+    for (int bin = first_bin; bin < end_bin; ++bin) {
+      const uint8_t* shades = &shades_[static_cast<size_t>(bin) * kColumns];
+      for (size_t slot = 0; slot < kColumns; ++slot) {
+        strongest[slot] = std::max(strongest[slot], shades[slot]);
       }
-      row[x] = palette()[strongest];
+    }
+    for (int x = 0; x < fall_width; ++x) {
+      row[x] = colours[strongest[slot_at[static_cast<size_t>(x)]]];
     }
     if (y == marks.tone_row) {
       std::fill_n(row, fall_width, kToneColour);

@@ -62,6 +62,8 @@ class Waterfall {
   static constexpr int kBarLowDb = -100;
   // Right of the waterfall: the level bar and its figure.
   static constexpr int kMeterWidth = 56;
+  // Wider waterfalls are cut to this.
+  static constexpr int kMaxFallWidth = 1024;
 
   explicit Waterfall(int sample_rate);
 
@@ -95,7 +97,7 @@ class Waterfall {
   Spectrum spectrum_;
   std::vector<float> samples_;   // one spectrum's worth
   std::vector<float> sorted_;    // for the median
-  std::vector<uint8_t> shades_;  // kColumns x kShownBins, a ring of columns
+  std::vector<uint8_t> shades_;  // kShownBins rows of kColumns: a ring of columns
   size_t newest_ = 0;
   size_t columns_ = 0;  // held so far, up to kColumns
   int64_t next_end_ = static_cast<int64_t>(Spectrum::kPoints);
