@@ -8,6 +8,7 @@ packages=(
   libclang-rt-dev   # Clang's sanitizer runtimes and libFuzzer (sanitized tests, scripts/fuzz.sh)
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev zlib1g-dev libpng-dev
+  libx11-dev     # the display server's errors reported in one line
   libcli11-dev   # the host options and --help
   libsndfile1-dev libsoxr-dev   # sound files and resampling for the audio detector and transmitter
   libfftw3-dev   # the waterfall's spectra

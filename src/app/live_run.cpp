@@ -5,10 +5,12 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 #include "app/options.h"
 #include "host/audio/live_audio.h"
 #include "host/common/lpt_hub.h"
+#include "host/live/live_host.h"
 #include "host/rig/keying_outputs.h"
 #include "host/sim/sim_band.h"
 #include "program/program.h"
@@ -41,6 +43,9 @@ class StationDevices final : public LiveDevices {
         &keying_);
   }
   void release() override { keying_.force_receive(kRigReleaseGrace); }
+  std::optional<double> slant_ppm() const override {
+    return sound_ != nullptr ? sound_->slant_ppm() : std::nullopt;
+  }
   AudioDetector* audio_detector() override { return sound_ ? sound_->detector() : nullptr; }
 
  private:
@@ -69,8 +74,9 @@ int run_live(const HostOptions& options) {
   live.receiver = band.get();
   live.devices = &devices;
   LiveRun run(std::move(live));
-  return run.run([](Pc& pc) {
+  return run.run([](Pc& pc, LiveHost& host) {
     const auto program = std::make_unique<Program>(pc);
+    host.watch(*program);
     run_program(*program);
   });
 }

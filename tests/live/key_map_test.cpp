@@ -89,5 +89,26 @@ TEST(KeyMap, DropsTextTypedWithLeftAltKeepsAltGrText) {
   EXPECT_FALSE(text_kept(KMOD_LALT | KMOD_LSHIFT));
 }
 
+// The window's own keys, which the program never sees; Enter alone stays the program's.
+TEST(KeyMap, KeepsPrintScreenAndAltEnterForTheWindow) {
+  struct Case {
+    const char* what;
+    SDL_Scancode scancode;
+    uint16_t mod;
+    WindowKey expected;
+  } cases[] = {
+      {"PrintScreen", SDL_SCANCODE_PRINTSCREEN, kNone, WindowKey::picture},
+      {"Shift+PrintScreen", SDL_SCANCODE_PRINTSCREEN, KMOD_LSHIFT, WindowKey::picture},
+      {"Alt+Enter", SDL_SCANCODE_RETURN, KMOD_LALT, WindowKey::full_screen},
+      {"AltGr+Enter", SDL_SCANCODE_RETURN, KMOD_RALT, WindowKey::full_screen},
+      {"Alt+keypad Enter", SDL_SCANCODE_KP_ENTER, KMOD_LALT | kNum, WindowKey::full_screen},
+      {"Enter", SDL_SCANCODE_RETURN, kNone, WindowKey::none},
+      {"Ctrl+Enter", SDL_SCANCODE_RETURN, KMOD_LCTRL, WindowKey::none},
+      {"Alt+1", SDL_SCANCODE_1, KMOD_LALT, WindowKey::none},
+      {"F12", SDL_SCANCODE_F12, kNone, WindowKey::none},
+  };
+  for (const Case& c : cases) EXPECT_EQ(window_key(c.scancode, c.mod), c.expected) << c.what;
+}
+
 }  // namespace
 }  // namespace torvak

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "host/live/live_window.h"
-
 namespace torvak {
 namespace {
 
@@ -21,22 +19,6 @@ TEST(LiveClock, ConvertsBetweenNanosecondsAndCyclesExactly) {
   for (int64_t c : samples) {
     EXPECT_EQ(cycles_from_nanos(nanos_from_cycles(c)), c) << c;
     EXPECT_EQ(cycles_from_nanos(nanos_from_cycles(c) - 1), c - 1) << c;
-  }
-}
-
-TEST(LiveWindow, FitsAScreenIntoTheDesktopKeepingItsAspect) {
-  struct Case {
-    PixelSize screen, bounds, expected;
-  } cases[] = {
-      {{1024, 768}, {1920, 1050}, {1024, 768}},  // fits: its own size
-      {{640, 400}, {640, 400}, {640, 400}},     {{1024, 768}, {1366, 705}, {940, 705}},  // too tall
-      {{1024, 768}, {800, 1000}, {800, 600}},                                            // too wide
-      {{800, 600}, {0, 0}, {800, 600}},  // no desktop size known
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(fit_within(c.screen, c.bounds), c.expected)
-        << c.screen.width << "x" << c.screen.height << " in " << c.bounds.width << "x"
-        << c.bounds.height;
   }
 }
 

@@ -24,7 +24,7 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:-}${ASAN_OPTIONS:+:}detect_leaks=0"
 run_case() {
   local signal=$1 dir="$work/$1"
   mkdir "$dir" && cd "$dir"
-  fail() { echo "SIG$signal: $*" > fail.txt; kill -KILL "$station_pid" 2> /dev/null; exit 1; }
+  fail() { echo "SIG$signal: $*" > fail.txt; kill -KILL "$station_pid" 2> /dev/null; stop_display; exit 1; }
   printf 'CQ CQ CQ DE TORVAK TORVAK TORVAK TEST TEST PSE K\r\n' > HELLMSG1.TXT
   start_display || fail "no display"
   # Started in the background by a script, it would ignore SIGINT and SIGQUIT (and the

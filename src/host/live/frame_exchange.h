@@ -3,20 +3,31 @@
 // the newest one. The lock only guards swapping buffer indices.
 #pragma once
 
+#include <array>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <vector>
 
+#include "host/live/dirty_region.h"
+#include "host/live/station_status.h"
+
 namespace torvak {
 
-// The largest screen (VESA 105h): frames reserve it, so that filling one never allocates.
-inline constexpr size_t kLargestFrame = 1024 * 768;
+// The largest screen: frames reserve it, so that filling one never allocates.
+inline constexpr size_t kLargestFrame = size_t{kLargestScreenWidth} * kLargestScreenHeight;
 
 struct Frame {
   std::vector<uint32_t> pixels;  // 0xRRGGBB, width x height, row by row
   int width = 0;
   int height = 0;
+  // What differs from the frame the window took before this one (all of it when the
+  // size changed); frames the window skipped are included.
+  DirtyRegion changed;
+  StationStatus status;
+  // Which version of each row the pixels hold (the screen copy's bookkeeping; 0: none).
+  std::array<uint64_t, kLargestScreenHeight> row_versions{};
 };
 
 class FrameExchange {
@@ -34,13 +45,23 @@ class FrameExchange {
   // frame stays valid until the next call.
   const Frame* take();
 
+  // Any thread: waits until more than `seen` frames have been published and returns
+  // their count, or returns 0 once stop_waiting() is called.
+  uint64_t wait_for_publish(uint64_t seen);
+  void stop_waiting();
+
  private:
+  void hand_over();  // under the lock
+
   std::mutex mutex_;
   Frame slots_[3];
   int back_ = 0;   // program thread's
   int ready_ = 1;  // newest published, under the lock
   int front_ = 2;  // window thread's
   bool fresh_ = false;
+  uint64_t publish_count_ = 0;  // under the lock
+  bool stopped_ = false;        // under the lock
+  std::condition_variable publishing_;
   int published_ = -1;  // program thread's
 };
 

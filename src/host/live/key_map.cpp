@@ -146,6 +146,14 @@ std::optional<KeyStroke> bios_key(SDL_Scancode scancode, SDL_Keycode keycode, ui
   return std::nullopt;
 }
 
+WindowKey window_key(SDL_Scancode scancode, uint16_t mod) {
+  if (scancode == SDL_SCANCODE_PRINTSCREEN) return WindowKey::picture;
+  if ((scancode == SDL_SCANCODE_RETURN || scancode == SDL_SCANCODE_KP_ENTER) && (mod & KMOD_ALT)) {
+    return WindowKey::full_screen;
+  }
+  return WindowKey::none;
+}
+
 bool text_kept(uint16_t mod) { return (mod & KMOD_LALT) == 0; }
 
 }  // namespace torvak

@@ -19,6 +19,12 @@ namespace torvak {
 // Alt+letter so that Alt+U is the key labelled U; `mod` the SDL modifier state.
 std::optional<KeyStroke> bios_key(SDL_Scancode scancode, SDL_Keycode keycode, uint16_t mod);
 
+// Keys the window keeps for itself.
+enum class WindowKey { none, picture, full_screen };
+
+// PrintScreen: a picture of the screen; Alt+Enter: full screen on and off.
+WindowKey window_key(SDL_Scancode scancode, uint16_t mod);
+
 // Whether text input typed with the modifiers `mod` is kept. With Left Alt held the key
 // was an Alt combination (an extended key); AltGr (Right Alt) text is kept.
 bool text_kept(uint16_t mod);

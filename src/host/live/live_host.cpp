@@ -8,22 +8,38 @@
 #include <chrono>
 #include <limits>
 
+#include "host/live/station_status.h"
+
 namespace torvak {
 
 LiveHost::LiveHost(FrameExchange* frames) : frames_(frames) {}
 
 int64_t LiveHost::advance(int64_t /*cycles*/) { return clock_.now(); }
 
+FrameDecision LiveHost::frame_decision(const Pc& pc, int64_t now, bool program_idle) const {
+  FrameMoment moment;
+  moment.now = now;
+  moment.next_tick = pc.next_tick_deadline();  // INT64_MAX, kNoTick, while none comes
+  moment.last_copy = last_copy_;
+  moment.copy_cost = copy_cost_;
+  moment.key_since_copy = key_since_copy_;
+  moment.changed_at_last_copy = changed_at_last_copy_;
+  moment.program_idle = program_idle;
+  return decide_frame_copy(moment);
+}
+
 void LiveHost::idle_until(int64_t deadline) {
+  const bool frames = frames_ != nullptr && pc_ != nullptr;
   for (;;) {
     const int64_t now = clock_.now();
-    // The screen is copied while the program idles and there is room before its next
-    // event, so that the copy does not delay a tick.
-    const bool frames = frames_ != nullptr && pc_ != nullptr;
-    const bool frame_due = frames && now >= next_frame_;
-    if (frame_due && deadline - now > frame_cost_ + kFrameRoom) {
-      take_frame(*pc_, now);
-      continue;
+    int64_t wake_at = deadline;
+    if (frames) {
+      const FrameDecision decision = frame_decision(*pc_, now, true);
+      if (decision.copy_now) {
+        take_frame(*pc_, now);
+        continue;
+      }
+      wake_at = std::min(wake_at, decision.next_look);
     }
     if (now >= deadline) return;
     const int64_t awake = awake_cycles_.load();
@@ -32,8 +48,7 @@ void LiveHost::idle_until(int64_t deadline) {
       }
       return;
     }
-    const int64_t wake_at =
-        frames && !frame_due && next_frame_ < deadline - awake ? next_frame_ : deadline - awake;
+    wake_at = std::min(wake_at, deadline - awake);
     // steady_clock is CLOCK_MONOTONIC: an absolute-deadline sleep on it.
     const std::chrono::steady_clock::time_point until{
         std::chrono::nanoseconds(clock_.nanos_at(wake_at))};
@@ -52,22 +67,17 @@ void LiveHost::idle_until(int64_t deadline) {
 
 void LiveHost::take_frame(Pc& pc, int64_t now) {
   Frame& frame = frames_->back();
-  pc.snapshot_rgb(frame.pixels);
-  frame.width = pc.screen_width();
-  frame.height = pc.screen_height();
-  // An unchanged screen is not handed over, and the copies slow down while it stays
-  // unchanged (a key brings them back at once).
   const Frame* last = frames_->last_published();
-  if (last == nullptr || frame.width != last->width || frame.height != last->height ||
-      frame.pixels != last->pixels) {
-    frames_->publish();
-    frame_interval_ = kFramePeriodCycles;
-  } else {
-    frame_interval_ = std::min(2 * frame_interval_, kSlowestFrameCycles);
-  }
+  frame.changed = screen_.copy(pc, frame, last);
+  frame.status = program_ != nullptr ? read_station_status(*program_) : StationStatus{};
+  // Only a changed screen is handed over, with what changed.
+  const bool changed = last == nullptr || !frame.changed.empty() || !(frame.status == last->status);
+  if (changed) frames_->publish();
+  last_copy_ = now;
+  changed_at_last_copy_ = changed;
+  key_since_copy_ = false;
   // A falling peak: one quick copy does not make the next one look cheap.
-  frame_cost_ = std::max(clock_.now() - now, frame_cost_ - frame_cost_ / 8);
-  next_frame_ = now + frame_interval_;
+  copy_cost_ = std::max(clock_.now() - now, copy_cost_ - copy_cost_ / 8);
 }
 
 int64_t LiveHost::service(Pc& pc) {
@@ -81,32 +91,21 @@ int64_t LiveHost::service(Pc& pc) {
     key_count_ = 0;
   }
   for (size_t i = 0; i < count; ++i) pc.push_key(keys[i].character, keys[i].scan_code);
-  if (count > 0) {
-    // What the key changes on the screen is shown at the next idle moment.
-    next_frame_ = std::min(next_frame_, clock_.now());
-    frame_interval_ = kFramePeriodCycles;
-  }
+  // What the key changes on the screen is shown at the next idle moment.
+  if (count > 0) key_since_copy_ = true;
 
   if (frames_ == nullptr) return std::numeric_limits<int64_t>::max();
-  // A program that never idles long enough still gets a frame now and then: in room
-  // before the next tick, or else just after a tick, when the most time is left; never
-  // while interrupts are off, which is where the tick handler itself runs.
+  // A program that never idles long enough still gets a frame now and then, never
+  // while interrupts are off, which is where the tick handler itself runs. (An idle
+  // program gets its frames in idle_until.)
   const int64_t now = clock_.now();
-  if (now >= next_frame_ + kFrameOverdue) {
-    const int64_t next_tick = pc.next_tick_deadline();
-    const bool room =
-        next_tick - now > frame_cost_ + kFrameRoom || (after_tick_ != 0 && now >= after_tick_);
-    if (room && pc.interrupts_enabled()) {
-      after_tick_ = 0;
-      take_frame(pc, now);
-    } else {
-      // With counter 0 stopped there is no tick to keep clear of.
-      const bool stopped = next_tick == std::numeric_limits<int64_t>::max();
-      after_tick_ = (stopped ? now : std::max(next_tick, now)) + kAfterTick;
-      return after_tick_;
-    }
+  if (!pc.interrupts_enabled()) return now + kAfterTickCycles;
+  FrameDecision decision = frame_decision(pc, now, false);
+  if (decision.copy_now) {
+    take_frame(pc, now);
+    decision = frame_decision(pc, clock_.now(), false);
   }
-  return next_frame_ + kFrameOverdue;
+  return decision.next_look;
 }
 
 void LiveHost::post_key(KeyStroke key) {

@@ -11,16 +11,16 @@
 #include <cstdint>
 #include <mutex>
 
+#include "host/live/frame_copy_decision.h"
 #include "host/live/frame_exchange.h"
 #include "host/live/live_clock.h"
+#include "host/live/screen_copy.h"
 #include "host/sim/key_names.h"
 #include "platform/pc.h"
 
 namespace torvak {
 
-// About 60 frames a second while the screen changes; down to 10 while it does not.
-inline constexpr int64_t kFramePeriodCycles = kTimerInputHz / 60;
-inline constexpr int64_t kSlowestFrameCycles = kTimerInputHz / 10;
+struct Program;
 
 class LiveHost final : public Host {
  public:
@@ -35,6 +35,8 @@ class LiveHost final : public Host {
   // The PC whose host this is, so that a key arriving during a sleep is delivered at
   // once rather than at the next service time.
   void attach(Pc& pc) { pc_ = &pc; }
+  // The program whose status goes with each frame (read on the program's thread).
+  void watch(const Program& program) { program_ = &program; }
 
   // A key for the keyboard; dropped when the queue is full (as a full BIOS buffer
   // drops it).
@@ -50,22 +52,19 @@ class LiveHost final : public Host {
 
  private:
   static constexpr size_t kKeyQueue = 64;
-  // Room kept before the next event beyond a copy's measured cost, and how late a
-  // frame may be before it is taken whether or not the program idles (still not in
-  // the way of a tick).
-  static constexpr int64_t kFrameRoom = kTimerInputHz / 5000;   // 200 us
-  static constexpr int64_t kFrameOverdue = kTimerInputHz / 20;  // 50 ms
-  static constexpr int64_t kAfterTick = kTimerInputHz / 2500;   // 400 us: its handler ran
 
+  FrameDecision frame_decision(const Pc& pc, int64_t now, bool program_idle) const;
   void take_frame(Pc& pc, int64_t now);
 
   LiveClock clock_;
   FrameExchange* frames_;
   Pc* pc_ = nullptr;
-  int64_t next_frame_ = 0;
-  int64_t frame_cost_ = kTimerInputHz / 1000;  // how long a copy takes, from 1 ms
-  int64_t frame_interval_ = kFramePeriodCycles;
-  int64_t after_tick_ = 0;  // when an overdue frame is taken at the latest (0: none)
+  const Program* program_ = nullptr;
+  ScreenCopy screen_;
+  int64_t last_copy_ = kNoCopy;
+  int64_t copy_cost_ = kTimerInputHz / 1000;  // how long a copy takes, from 1 ms
+  bool key_since_copy_ = false;
+  bool changed_at_last_copy_ = true;
 
   std::mutex mutex_;
   std::condition_variable wake_up_;

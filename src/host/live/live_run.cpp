@@ -12,10 +12,12 @@
 
 #include "host/common/exit_signals.h"
 #include "host/common/lpt_hub.h"
+#include "host/live/display_errors.h"
 #include "host/live/frame_exchange.h"
 #include "host/live/live_host.h"
 #include "host/live/live_input.h"
 #include "host/live/live_port_log.h"
+#include "host/live/live_view.h"
 #include "host/live/live_window.h"
 #include "host/live/ppdev_port.h"
 #include "host/live/program_thread.h"
@@ -27,7 +29,10 @@ namespace torvak {
 
 namespace {
 
-constexpr Uint64 kRepaintMs = 500;
+// Frames and input wake the window's thread; the end of the program is seen within this.
+constexpr int kEventWaitMs = 100;
+// With a waterfall the loop also wakes for its columns (one each 64 ms).
+constexpr int kWaterfallWaitMs = 20;
 
 // SDL's subsystems for the length of the run.
 struct SdlSession {
@@ -130,6 +135,9 @@ int LiveRun::run(const Program& program) {
   if (options_.devices != nullptr) options_.devices->register_line_to_receive(line_);
   lock_memory(memory_not_locked_);
 
+  // Before SDL's video starts, so that SDL's own handlers pass on to these, and its
+  // shutdown puts these back.
+  catch_display_errors();
   bool video = false;
   {
     // Display libraries that find no display say so on stderr too.
@@ -145,8 +153,8 @@ int LiveRun::run(const Program& program) {
   // only a user who asks for such a driver gets one.
   const std::string driver = SDL_GetCurrentVideoDriver();
   if ((driver == "offscreen" || driver == "dummy") && std::getenv("SDL_VIDEODRIVER") == nullptr) {
-    std::fputs("torvak: cannot open a window: no display (DISPLAY or WAYLAND_DISPLAY not set)\n",
-               stderr);
+    std::fprintf(stderr, "torvak: cannot open a window: %s\n",
+                 no_display_reason(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY")).c_str());
     return 1;
   }
   const std::unique_ptr<LiveWindow> window = LiveWindow::open(error);
@@ -206,11 +214,11 @@ int LiveRun::run(const Program& program) {
 
   SteadyGraceClock grace_clock;
   ProgramThread::Parts parts;
-  parts.body = [this, &program, &pc, &realtime] {
+  parts.body = [this, &program, &pc, &host, &realtime] {
     const SignalStack signal_stack;
     realtime = tune_for_ticks();  // SCHED_FIFO when the user may have it
     say_realtime(realtime);
-    program(pc);
+    program(pc, host);
   };
   parts.ask_to_stop = [&pc, &host] {
     pc.request_quit();
@@ -242,40 +250,28 @@ int LiveRun::run(const Program& program) {
 void LiveRun::window_loop(LiveHost& host, ProgramThread& program, LiveWindow& window,
                           FrameExchange& frames, WaterfallPanel* waterfall) {
   const SignalStack signal_stack;
-  // Closing the window and the quit signals ask the program to leave the clean way; the
-  // loop runs on until it has.
+  // Closing the window, a window destroyed by another client and the quit signals ask
+  // the program to leave the clean way; the loop runs on until it has.
   KeyInput input;
-  Uint64 shown_at = 0;
+  LiveView view(window, frames, std::filesystem::current_path());
+  if (options_.devices != nullptr) {
+    view.show_slant([devices = options_.devices] { return devices->slant_ppm(); });
+  }
   while (!program.ended()) {
     SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, 10) != 0) {
+    if (SDL_WaitEventTimeout(&event, waterfall != nullptr ? kWaterfallWaitMs : kEventWaitMs) != 0) {
       do {
         if (event.type == SDL_QUIT) {
           program.request_stop();
-        } else if (event.type == SDL_WINDOWEVENT &&
-                   (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
-                    event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)) {
-          window.redraw();
-        } else if (!window.handle_mouse(event)) {
+        } else if (!view.handle(event) && !window.handle_mouse(event)) {
           post_input(event, input, host);
         }
       } while (SDL_PollEvent(&event) != 0);
     }
-    if (quit_signal() != 0) program.request_stop();
+    if (quit_signal() != 0 || display_lost()) program.request_stop();
     if (program.poll() == ProgramThread::State::abandoned) leave_now();
-    if (const Frame* frame = frames.take()) {
-      if (waterfall != nullptr) waterfall->update();
-      window.show(*frame);
-      shown_at = SDL_GetTicks64();
-    } else if (waterfall != nullptr && waterfall->update()) {
-      window.show_panel();
-      shown_at = SDL_GetTicks64();
-    } else if (SDL_GetTicks64() - shown_at >= kRepaintMs) {
-      // A still screen is shown again now and then, in case a window system lost a
-      // present (as it may around a resize).
-      window.redraw();
-      shown_at = SDL_GetTicks64();
-    }
+    if (waterfall != nullptr && waterfall->update()) window.show_panel();
+    view.update();
   }
 }
 

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "host/common/line_to_receive.h"
@@ -25,6 +26,7 @@ namespace torvak {
 
 class AudioDetector;
 class LiveClock;
+class LiveHost;
 class LivePortLog;
 class LptHub;
 class PpdevPort;
@@ -40,6 +42,9 @@ class LiveDevices {
   virtual bool open(const LiveClock& clock, std::string& error) = 0;
   // Into the printer port's hub, once the PC is there.
   virtual void plug(LptHub& hub, Pc& pc) = 0;
+  // The audio detector's slant meter, for the window title: its steady reading in ppm,
+  // or nothing (any thread).
+  virtual std::optional<double> slant_ppm() const { return std::nullopt; }
   // The async-signal-safe unkeyings of the devices, for faults and fatal signals.
   virtual void register_line_to_receive(LineToReceive& line) = 0;
   // From an ordinary thread, when the program could not put the line in receive itself
@@ -64,8 +69,9 @@ struct LiveRunOptions {
 
 class LiveRun {
  public:
-  // The program from start-up to its end, on the PC it is given.
-  using Program = std::function<void(Pc&)>;
+  // The program from start-up to its end, on the PC it is given; the host takes the
+  // program's state for the window title (LiveHost::watch).
+  using Program = std::function<void(Pc&, LiveHost&)>;
 
   explicit LiveRun(LiveRunOptions options);
   ~LiveRun();

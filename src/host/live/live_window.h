@@ -1,28 +1,25 @@
-// The window that shows the emulated screen: scaled with its aspect kept, each
-// screen mode at its own size (scaled down to fit the desktop), resizable.
+// The window that shows the emulated screen, drawn in software into SDL's window
+// surface: enlarged by whole factors (sharp pixels, black bars where the window's
+// shape differs), each screen mode sized to fit the desktop, resizable, full screen on
+// request. Only what changed between frames is drawn and sent to the display server.
+// With received audio, its waterfall to the right of the screen, enlarged with it.
 // Main thread only (SDL's video calls must stay there).
 #pragma once
 
 #include <SDL2/SDL_events.h>
-#include <SDL2/SDL_render.h>
+#include <SDL2/SDL_surface.h>
 #include <SDL2/SDL_video.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "host/live/frame_exchange.h"
 #include "host/live/waterfall_panel.h"
+#include "host/live/window_geometry.h"
 
 namespace torvak {
-
-struct PixelSize {
-  int width = 0;
-  int height = 0;
-  friend bool operator==(const PixelSize&, const PixelSize&) = default;
-};
-
-// `content` scaled down, aspect kept, to fit `bounds`; unchanged when it fits.
-PixelSize fit_within(PixelSize content, PixelSize bounds);
 
 class LiveWindow {
  public:
@@ -32,31 +29,54 @@ class LiveWindow {
   LiveWindow(const LiveWindow&) = delete;
   LiveWindow& operator=(const LiveWindow&) = delete;
 
-  // Shows a frame; a new screen size resizes the window to it.
+  // Shows a frame: what changed in it, or all of it where the window has nothing to
+  // build on. A new screen size resizes the window to it. The frame must stay valid
+  // until the next show() (the exchange keeps it so until the next take()).
   void show(const Frame& frame);
-  // Shows the last frame again (window exposed or resized).
+  // Draws the last frame again, all of it (window exposed, resized, or to check that
+  // it is still there).
   void redraw();
+  // Desktop full screen on and off.
+  void toggle_full_screen();
+  // Sets the title when it differs from the one shown.
+  void set_title(const std::string& title);
 
-  // The waterfall to the right of the screen, from the next frame on; it outlives the
+  // The waterfall to the right of the screen; before the first frame. It outlives the
   // window.
   void set_panel(WaterfallPanel* panel) { panel_ = panel; }
-  // Draws the waterfall afresh and shows it.
+  // Draws the waterfall afresh and sends just its part of the window.
   void show_panel();
-  // A click on the waterfall tunes there; the wheel anywhere nudges the tone. True
-  // when the event was the waterfall's.
+  // A click on the waterfall tunes there; the wheel anywhere nudges the tone. True when
+  // the event was the waterfall's.
   bool handle_mouse(const SDL_Event& event);
 
+  // The frame shown last; nullptr before the first.
+  const Frame* shown() const { return shown_; }
+  SDL_Window* sdl_window() const { return window_; }
+
  private:
-  LiveWindow(SDL_Window* window, SDL_Renderer* renderer) : window_(window), renderer_(renderer) {}
-  void resize_for(PixelSize screen);
-  void draw_panel();
+  explicit LiveWindow(SDL_Window* window) : window_(window) {}
+  void size_for(PixelSize screen);
+  // Draws `frame` into the window surface and sends it: all of it, or the parts that
+  // changed.
+  void draw(const Frame& frame, bool whole);
+  // The bars black and the whole screen in its place.
+  void draw_whole(SDL_Surface& surface, const Frame& frame, const ScreenPlacement& placement);
+  void draw_scaled(SDL_Surface& surface, const Frame& frame, PixelRect from,
+                   const ScreenPlacement& placement);
+  void draw_panel(SDL_Surface& surface, const PixelRect& panel);
+  int panel_width() const { return panel_ != nullptr ? WaterfallPanel::kWidth : 0; }
 
   SDL_Window* window_;
-  SDL_Renderer* renderer_;
-  SDL_Texture* texture_ = nullptr;
-  PixelSize screen_;
+  const Frame* shown_ = nullptr;
+  PixelSize screen_;                    // the screen size the window was last sized for
+  const SDL_Surface* drawn_ = nullptr;  // the surface drawn into last
+  PixelSize drawn_size_;
+  std::string title_;
+  std::vector<uint32_t> line_;  // one enlarged row
   WaterfallPanel* panel_ = nullptr;
-  SDL_Texture* panel_texture_ = nullptr;
+  PixelRect panel_area_;                // where the panel was drawn last
+  std::vector<uint32_t> panel_pixels_;  // the panel, for surfaces of another format
 };
 
 }  // namespace torvak

@@ -1,4 +1,5 @@
-// PNG files of the screen (headless screenshots) and of rendered captures.
+// PNG files of the screen (headless screenshots, the live window's picture key) and of
+// rendered captures.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +15,9 @@ namespace torvak {
 // Writes `width` x `height` pixels of 0xRRGGBB, row by row, as an 8-bit RGB PNG. On
 // failure returns false and says why in `error`.
 bool write_png(const std::string& path, int width, int height, const std::vector<uint32_t>& rgb,
+               std::string& error);
+// The same into an open stream, flushed but left open (the caller closes it).
+bool write_png(std::FILE* file, int width, int height, const std::vector<uint32_t>& rgb,
                std::string& error);
 // Writes `width` x `height` pixel values (rows `stride` bytes apart) as an 8-bit PNG with
 // the palette `colours` (0xRRGGBB for each value).

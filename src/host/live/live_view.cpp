@@ -1,0 +1,110 @@
+#include "host/live/live_view.h"
+
+#include <SDL2/SDL.h>
+#include <pthread.h>
+
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <utility>
+
+#include "host/live/key_map.h"
+#include "host/live/screen_picture.h"
+#include "host/live/window_title.h"
+
+namespace torvak {
+
+namespace {
+constexpr uint64_t kNoticeMs = 4000;
+}  // namespace
+
+LiveView::LiveView(LiveWindow& window, FrameExchange& frames, std::filesystem::path picture_dir)
+    : window_(window),
+      frames_(frames),
+      picture_dir_(std::move(picture_dir)),
+      frame_event_(SDL_RegisterEvents(1)) {
+  waker_ = std::thread([this] {
+    pthread_setname_np(pthread_self(), "frame waker");
+    uint64_t seen = 0;
+    while ((seen = frames_.wait_for_publish(seen)) != 0) {
+      SDL_Event event{};
+      event.type = frame_event_;
+      SDL_PushEvent(&event);
+    }
+  });
+}
+
+LiveView::~LiveView() {
+  frames_.stop_waiting();
+  waker_.join();
+}
+
+bool LiveView::handle(const SDL_Event& event) {
+  if (event.type == frame_event_) return true;  // update() takes the frame
+  if (event.type == SDL_WINDOWEVENT) {
+    switch (event.window.event) {
+      case SDL_WINDOWEVENT_EXPOSED:
+      case SDL_WINDOWEVENT_SIZE_CHANGED:
+      // A window destroyed by another client is first unmapped: drawing into it then
+      // tells whether it is still there.
+      case SDL_WINDOWEVENT_HIDDEN:
+        window_.redraw();
+        break;
+      default:
+        break;
+    }
+    return true;
+  }
+  if (event.type == SDL_KEYDOWN) {
+    switch (window_key(event.key.keysym.scancode, event.key.keysym.mod)) {
+      case WindowKey::picture:
+        if (event.key.repeat == 0) save_picture();
+        return true;
+      case WindowKey::full_screen:
+        if (event.key.repeat == 0) window_.toggle_full_screen();
+        return true;
+      case WindowKey::none:
+        break;
+    }
+  }
+  return false;
+}
+
+void LiveView::update() {
+  if (const Frame* frame = frames_.take()) window_.show(*frame);
+  if (!notice_.empty() && SDL_GetTicks64() >= notice_until_ms_) notice_.clear();
+  show_title();
+}
+
+void LiveView::save_picture() {
+  // The newest screen there is.
+  if (const Frame* frame = frames_.take()) window_.show(*frame);
+  const Frame* frame = window_.shown();
+  if (frame == nullptr) return;
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  std::string error;
+  const std::string name = torvak::save_picture(picture_dir_, local, *frame, error);
+  notice_ = name.empty() ? "picture not saved: " + error : "saved " + name;
+  if (name.empty()) std::fprintf(stderr, "torvak: %s\n", notice_.c_str());
+  notice_until_ms_ = SDL_GetTicks64() + kNoticeMs;
+  show_title();
+}
+
+void LiveView::show_title() {
+  const StationStatus status =
+      window_.shown() != nullptr ? window_.shown()->status : StationStatus{};
+  std::optional<long> slant;
+  if (slant_ppm_) {
+    if (const std::optional<double> ppm = slant_ppm_()) slant = std::lround(*ppm);
+  }
+  // Built anew only when something in it changed (most frames change only the raster).
+  if (status == title_status_ && slant == title_slant_ && notice_ == title_notice_) return;
+  title_status_ = status;
+  title_slant_ = slant;
+  title_notice_ = notice_;
+  window_.set_title(window_title(status, slant, notice_));
+}
+
+}  // namespace torvak

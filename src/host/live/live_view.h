@@ -1,0 +1,61 @@
+// The window's side of a live run (main thread): shows the newest frame, keeps the
+// title saying what the station does, and takes the window's own keys (PrintScreen
+// for a picture of the screen, Alt+Enter for full screen).
+#pragma once
+
+#include <SDL2/SDL_events.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+
+#include "host/live/frame_exchange.h"
+#include "host/live/live_window.h"
+#include "host/live/station_status.h"
+
+namespace torvak {
+
+class LiveView {
+ public:
+  // Pictures go to `picture_dir`.
+  LiveView(LiveWindow& window, FrameExchange& frames, std::filesystem::path picture_dir);
+  ~LiveView();
+  LiveView(const LiveView&) = delete;
+  LiveView& operator=(const LiveView&) = delete;
+
+  // Handles `event` when it is the window's (window events, its own keys, a frame's
+  // arrival); false for the rest, which go to the program.
+  bool handle(const SDL_Event& event);
+  // Shows a new frame if there is one, and the title for it.
+  void update();
+  // Where the title reads the audio detector's slant (ppm; any thread's answer).
+  void show_slant(std::function<std::optional<double>()> slant_ppm) {
+    slant_ppm_ = std::move(slant_ppm);
+  }
+
+ private:
+  void save_picture();
+  void show_title();
+
+  LiveWindow& window_;
+  FrameExchange& frames_;
+  std::filesystem::path picture_dir_;
+  std::string notice_;
+  uint64_t notice_until_ms_ = 0;
+  // What the title was last built from (a menu status with no notice: the initial title).
+  std::function<std::optional<double>()> slant_ppm_;
+  StationStatus title_status_;
+  std::optional<long> title_slant_;
+  std::string title_notice_;
+  // An SDL event for each frame published, pushed by a thread of its own: the
+  // window's thread then sleeps until there is something to show, and the program's
+  // thread never calls into SDL (a push may wait on the display server).
+  uint32_t frame_event_;
+  std::thread waker_;
+};
+
+}  // namespace torvak

@@ -1,0 +1,174 @@
+// The window as the display server gets it, on SDL's offscreen driver: the frame
+// enlarged pixel for pixel, black bars around, and partial updates that leave it whole.
+#include "host/live/live_window.h"
+
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "host/live/frame_exchange.h"
+#include "host/live/window_geometry.h"
+
+namespace torvak {
+namespace {
+
+Frame pattern(int width, int height, uint32_t salt = 0) {
+  Frame frame;
+  frame.width = width;
+  frame.height = height;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      frame.pixels.push_back(
+          (static_cast<uint32_t>(x) << 12 | static_cast<uint32_t>(y) << 2 | 0x800000) ^ salt);
+    }
+  }
+  frame.changed = DirtyRegion::whole(width, height);
+  return frame;
+}
+
+uint32_t& at(Frame& frame, int x, int y) {
+  return frame.pixels[static_cast<size_t>(y * frame.width + x)];
+}
+
+class LiveWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    std::string error;
+    window = LiveWindow::open(error);
+    ASSERT_NE(window, nullptr) << error;
+  }
+  void TearDown() override {
+    window.reset();
+    SDL_Quit();
+  }
+
+  SDL_Surface& surface() const { return *SDL_GetWindowSurface(window->sdl_window()); }
+  PixelSize surface_size() const { return {surface().w, surface().h}; }
+
+  uint32_t shown_at(int x, int y) const {
+    const SDL_Surface& s = surface();
+    const auto* row = static_cast<const uint8_t*>(s.pixels) + static_cast<ptrdiff_t>(y) * s.pitch;
+    uint32_t value = 0;
+    std::memcpy(&value, row + x * s.format->BytesPerPixel, s.format->BytesPerPixel);
+    uint8_t r = 0, g = 0, b = 0;
+    SDL_GetRGB(value, s.format, &r, &g, &b);
+    return static_cast<uint32_t>(r) << 16 | static_cast<uint32_t>(g) << 8 | b;
+  }
+
+  // Every pixel of the window: the frame's where the screen lands, black elsewhere.
+  void expect_window_shows(const Frame& frame) const {
+    const PixelSize size = surface_size();
+    const ScreenPlacement p = place_screen({frame.width, frame.height}, size);
+    ASSERT_GT(p.scale, 0);
+    int wrong = 0;
+    for (int y = 0; y < size.height; ++y) {
+      for (int x = 0; x < size.width; ++x) {
+        const PixelRect& a = p.area;
+        const bool inside = x >= a.x && x < a.x + a.width && y >= a.y && y < a.y + a.height;
+        const uint32_t expected =
+            inside ? frame.pixels[static_cast<size_t>((y - a.y) / p.scale * frame.width +
+                                                      (x - a.x) / p.scale)]
+                   : 0;
+        const uint32_t shown = shown_at(x, y);
+        if (shown != expected && wrong++ == 0) {
+          ADD_FAILURE() << "at " << x << "," << y << ": " << std::hex << shown << " for "
+                        << expected;
+        }
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+  }
+
+  std::unique_ptr<LiveWindow> window;
+};
+
+TEST_F(LiveWindowTest, ShowsTheScreenEnlargedByAWholeFactorWithBlackBars) {
+  const Frame frame = pattern(100, 60);
+  window->show(frame);
+  // The offscreen desk is 1024 x 768: ten times fits, eleven does not.
+  EXPECT_EQ(surface_size(), (PixelSize{1000, 600}));
+  expect_window_shows(frame);
+
+  // The user makes the window larger: eleven times, with bars above and below.
+  SDL_SetWindowSize(window->sdl_window(), 1100, 700);
+  window->redraw();
+  EXPECT_EQ(surface_size(), (PixelSize{1100, 700}));
+  expect_window_shows(frame);
+
+  // A screen of another size gets a window sized for it.
+  const Frame smaller = pattern(50, 40, 0x00FF00);
+  window->show(smaller);
+  EXPECT_EQ(surface_size(), (PixelSize{950, 760}));
+  expect_window_shows(smaller);
+}
+
+TEST_F(LiveWindowTest, FullScreenAndBackKeepThePixelsSharp) {
+  const Frame frame = pattern(100, 60);
+  window->show(frame);
+  window->toggle_full_screen();
+  EXPECT_EQ(surface_size(), (PixelSize{1024, 768}));
+  expect_window_shows(frame);
+  // Back in a window (its size is the window manager's to restore).
+  window->toggle_full_screen();
+  window->redraw();
+  expect_window_shows(frame);
+}
+
+// Only the changed region is drawn: a change the frame does not declare stays unseen,
+// which shows that the rest of the window was left as it was.
+TEST_F(LiveWindowTest, DrawsWhatChangedAndNothingElse) {
+  const Frame first = pattern(100, 60);
+  window->show(first);
+  Frame second = first;
+  at(second, 10, 10) = 0xFFFFFF;
+  at(second, 99, 59) = 0x00FF00;
+  second.changed =
+      DirtyRegion::between(first.pixels.data(), second.pixels.data(), second.width, second.height);
+  at(second, 50, 30) = 0xFF0000;  // band 1: not declared
+  window->show(second);
+
+  Frame expected = second;
+  at(expected, 50, 30) = first.pixels[30 * 100 + 50];
+  expect_window_shows(expected);
+}
+
+// Frames the window never took (it was busy) still reach the screen with the next one.
+TEST_F(LiveWindowTest, ChangesOfMissedFramesReachTheScreen) {
+  FrameExchange frames;
+  const auto publish = [&](const Frame& picture) {
+    Frame& back = frames.back();
+    const Frame* last = frames.last_published();
+    back.pixels = picture.pixels;
+    back.width = picture.width;
+    back.height = picture.height;
+    back.changed = last == nullptr ? DirtyRegion::whole(back.width, back.height)
+                                   : DirtyRegion::between(last->pixels.data(), back.pixels.data(),
+                                                          back.width, back.height);
+    frames.publish();
+  };
+  Frame picture = pattern(100, 60);
+  publish(picture);
+  window->show(*frames.take());
+
+  at(picture, 3, 5) = 0xFFFFFF;
+  publish(picture);
+  at(picture, 70, 44) = 0x0000FF;
+  publish(picture);
+  window->show(*frames.take());
+  expect_window_shows(picture);
+}
+
+TEST_F(LiveWindowTest, SetsTheTitle) {
+  window->set_title("Torvak - receive");
+  EXPECT_STREQ(SDL_GetWindowTitle(window->sdl_window()), "Torvak - receive");
+}
+
+}  // namespace
+}  // namespace torvak
