@@ -223,7 +223,7 @@ void describe_options(CLI::App& app, HostOptions& options) {
       ->type_name("N|auto");
   app.add_option("--tone", audio.tone_hz, "audio tone received and sent (default 1000 Hz)")
       ->type_name("HZ")
-      ->check(CLI::Range(100.0, 3500.0));
+      ->check(CLI::Range(kLowestToneHz, kHighestToneHz));
   app.add_option("--tx-audio", audio.tx_audio, "key a tone: a playback device or a WAV file")
       ->type_name("DEVICE|FILE.wav");
   app.add_option("--tx-edge-ms", audio.tx_edge_ms, "--tx-audio: rise and fall (default 4 ms)")

@@ -57,6 +57,10 @@ ToneDetector::ToneDetector(int sample_rate, double tone_hz)
       decay_(1.0 - per_sample(kDecaySeconds, sample_rate)),
       band_follow_(per_sample(kBandSeconds, sample_rate)) {}
 
+void ToneDetector::set_tone(double tone_hz) {
+  rotation_ = std::polar(1.0, -2.0 * std::numbers::pi * tone_hz / rate_);
+}
+
 ToneDetector::Complex ToneDetector::RunningMean::add(Complex value) {
   sum += value - values[next];
   values[next] = value;
