@@ -49,6 +49,7 @@ class StationDevices final : public LiveDevices {
   std::optional<double> slant_ppm() const override {
     return sound_ != nullptr ? sound_->slant_ppm() : std::nullopt;
   }
+  AudioDetector* audio_detector() override { return sound_ ? sound_->detector() : nullptr; }
 
  private:
   const AudioOptions& audio_;

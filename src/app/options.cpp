@@ -33,10 +33,6 @@ std::optional<uint16_t> parse_hex_port(std::string_view text) {
   return static_cast<uint16_t>(value);
 }
 
-// The tones the sound devices work with.
-constexpr double kLowestToneHz = 100;
-constexpr double kHighestToneHz = 3500;
-
 // --rx-ppm: a number of ppm, or "auto".
 void parse_rx_ppm(const std::string& text, AudioOptions& audio) {
   if (text == "auto") {

@@ -56,6 +56,7 @@ struct Pc::Impl {
   Video video;
   DosTime last_time{};
   bool time_read = false;
+  FileObserver* file_observer = nullptr;
 
   // The BIOS's timer routine: counts the time of day and ends the interrupt.
   static void bios_timer(void* context) {
@@ -258,7 +259,12 @@ DosTime Pc::dos_time() {
 // ---- DOS files -----------------------------------------------------------------------
 
 int16_t Pc::file_open(const char* name, const char* mode) {
-  return impl_->op(op_cost::kFileOpen, [&] { return impl_->files.open(name, mode); });
+  Impl& m = *impl_;
+  return m.op(op_cost::kFileOpen, [&] {
+    const int16_t handle = m.files.open(name, mode);
+    if (m.file_observer != nullptr) m.file_observer->file_opened(handle, name, mode);
+    return handle;
+  });
 }
 
 bool Pc::file_read_line(int16_t handle, char* buffer, int size) {
@@ -271,11 +277,26 @@ int Pc::file_read_byte(int16_t handle) {
 }
 
 bool Pc::file_write_text(int16_t handle, const char* text) {
-  return impl_->op(op_cost::kFileByte, [&] { return impl_->files.write_text(handle, text); });
+  Impl& m = *impl_;
+  return m.op(op_cost::kFileByte, [&] {
+    const bool accepted = m.files.write_text(handle, text);
+    if (m.file_observer != nullptr && text != nullptr) {
+      m.file_observer->file_written(handle, text, accepted);
+    }
+    return accepted;
+  });
 }
 
 bool Pc::file_write_byte(int16_t handle, uint8_t value) {
-  return impl_->op(op_cost::kFileByte, [&] { return impl_->files.write_byte(handle, value); });
+  Impl& m = *impl_;
+  return m.op(op_cost::kFileByte, [&] {
+    const bool accepted = m.files.write_byte(handle, value);
+    if (m.file_observer != nullptr) {
+      const char byte = static_cast<char>(value);
+      m.file_observer->file_written(handle, std::string_view(&byte, 1), accepted);
+    }
+    return accepted;
+  });
 }
 
 bool Pc::file_eof(int16_t handle) {
@@ -283,13 +304,18 @@ bool Pc::file_eof(int16_t handle) {
 }
 
 void Pc::file_close(int16_t handle) {
-  impl_->op(op_cost::kFileClose, [&] { impl_->files.close(handle); });
+  Impl& m = *impl_;
+  m.op(op_cost::kFileClose, [&] {
+    m.files.close(handle);
+    if (m.file_observer != nullptr) m.file_observer->file_closed(handle);
+  });
 }
 
 // ---- Wiring --------------------------------------------------------------------------
 
 void Pc::plug_lpt(LptDevice* device) { impl_->lpt.plug(device); }
 void Pc::set_port_observer(PortObserver* observer) { impl_->bus.set_observer(observer); }
+void Pc::set_file_observer(FileObserver* observer) { impl_->file_observer = observer; }
 void Pc::set_speaker_sink(SpeakerSink* sink) { impl_->speaker.set_sink(sink); }
 void Pc::push_key(uint8_t character, uint8_t scan_code) {
   impl_->keyboard.push(character, scan_code);
@@ -307,6 +333,7 @@ void Pc::idle_until(int64_t cycles) { impl_->sched.idle_until(cycles); }
 
 int64_t Pc::now() const { return impl_->sched.now(); }
 bool Pc::interrupts_enabled() const { return impl_->sched.interrupts_enabled(); }
+InterruptVector Pc::vector8() const { return impl_->sched.vector8(); }
 uint32_t Pc::counter0_divisor() const { return impl_->pit.divisor(0); }
 uint32_t Pc::counter2_divisor() const { return impl_->pit.divisor(2); }
 uint8_t Pc::lpt_data() const { return impl_->lpt.data(); }
@@ -320,6 +347,7 @@ uint8_t Pc::char_at(int row, int col) const { return impl_->video.char_at(row, c
 TextCell Pc::text_cell(int row, int col) const { return impl_->video.text_cell(row, col); }
 uint8_t Pc::pixel(int x, int y) const { return impl_->video.pixel(x, y); }
 const uint8_t* Pc::pixel_row(int y) const { return impl_->video.pixel_row(y); }
+uint64_t Pc::pixels_outside_mode() const { return impl_->video.ignored_pixel_writes(); }
 Rgb6 Pc::dac(int index) const { return impl_->video.dac().dac(index); }
 uint8_t Pc::palette_register(int reg) const { return impl_->video.dac().palette_register(reg); }
 bool Pc::cursor_visible() const { return impl_->video.cursor_visible(); }

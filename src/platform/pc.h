@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/timer_clock.h"
@@ -77,6 +78,18 @@ class PortObserver {
  public:
   virtual ~PortObserver() = default;
   virtual void port_written(int64_t cycles, uint16_t port, uint8_t value) = 0;
+};
+
+// Sees the DOS file calls that open, change and close files (tests): the name and mode
+// asked for with the handle given (-1 when the open failed), the bytes each write was
+// given (a text write's before its line ends become CR LF) with whether the disk took
+// them, and each close.
+class FileObserver {
+ public:
+  virtual ~FileObserver() = default;
+  virtual void file_opened(int16_t handle, const char* name, const char* mode) = 0;
+  virtual void file_written(int16_t handle, std::string_view bytes, bool accepted) = 0;
+  virtual void file_closed(int16_t handle) = 0;
 };
 
 // Hears every tick of counter 0 that is delivered, for measurements: its deadline and
@@ -208,6 +221,7 @@ class Pc {
 
   void plug_lpt(LptDevice* device);  // nullptr: nothing plugged in
   void set_port_observer(PortObserver* observer);
+  void set_file_observer(FileObserver* observer);  // nullptr: none
   void set_speaker_sink(SpeakerSink* sink);
   // Host input: one key (character, scan code) into the keyboard's queue; keys
   // enter the BIOS buffer as it has room.
@@ -239,6 +253,7 @@ class Pc {
 
   int64_t now() const;  // last time seen, timer input cycles
   bool interrupts_enabled() const;
+  InterruptVector vector8() const;
   uint32_t counter0_divisor() const;  // 1..65536
   uint32_t counter2_divisor() const;
   uint8_t lpt_data() const;     // the data latch
@@ -254,6 +269,8 @@ class Pc {
   TextCell text_cell(int row, int col) const;  // text mode, 0-based
   uint8_t pixel(int x, int y) const;           // graphics modes: the pixel value
   const uint8_t* pixel_row(int y) const;       // graphics modes: row y, screen_width() values
+  // Pixel writes ignored since switch-on: in text mode or outside the mode's size.
+  uint64_t pixels_outside_mode() const;
   Rgb6 dac(int index) const;
   uint8_t palette_register(int reg) const;
   bool cursor_visible() const;

@@ -46,7 +46,10 @@ void Video::set_mode(uint16_t mode) {
 }
 
 void Video::write_pixel(uint8_t colour, int x, int y) {
-  if (!graphics() || x < 0 || y < 0 || x >= gfx_.width() || y >= gfx_.height()) return;
+  if (!graphics() || x < 0 || y < 0 || x >= gfx_.width() || y >= gfx_.height()) {
+    ++ignored_pixel_writes_;
+    return;
+  }
   if (mode_ == 0x12) {
     // Four planes; bit 7 of the colour asks the BIOS to XOR it in.
     const uint8_t value = colour & 0x0F;

@@ -28,7 +28,9 @@ class Video {
   VgaDac& dac() { return dac_; }
   const VgaDac& dac() const { return dac_; }
 
+  // Outside the mode's size, or in text mode, a write is ignored and counted.
   void write_pixel(uint8_t colour, int x, int y);
+  uint64_t ignored_pixel_writes() const { return ignored_pixel_writes_; }
   uint8_t pixel(int x, int y) const;
   // Graphics modes: row y's pixel values, width() of them.
   const uint8_t* pixel_row(int y) const { return gfx_.row(y); }
@@ -68,6 +70,7 @@ class Video {
   void snapshot_text(std::vector<uint32_t>& out) const;
 
   uint16_t mode_ = kTextMode;
+  uint64_t ignored_pixel_writes_ = 0;
   BiosFont font_;
   VgaDac dac_;
   TextScreen text_;

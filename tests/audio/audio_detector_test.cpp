@@ -122,6 +122,21 @@ TEST_F(AudioDetectorTest, TwoTonesAreComparedAtEitherShift) {
   }
 }
 
+// Tuned to another tone while running (the waterfall's click), FSK's detector moves both
+// of its tones: a signal 200 Hz up reads as at its own tone.
+TEST_F(AudioDetectorTest, ANewToneMovesBothTones) {
+  const std::vector<ToneChange> changes = {
+      {cycles_of(0.2), false, true}, {cycles_of(1.0), true, true}, {cycles_of(1.5), false, true}};
+  write_sound(file("fsk.wav"), keyed_tone(changes, 8000, 2.0, 1200, 0.5, 4, 122.5), 8000);
+  DetectorSettings settings;
+  settings.shift_hz = 122.5;
+  DetectorReader reader(file("fsk.wav"), settings);
+  reader.detector().set_tone_hz(1200);
+  EXPECT_LT(reader.strength(0.8), 0.02f);
+  EXPECT_GT(reader.strength(1.2), 0.98f);
+  EXPECT_LT(reader.strength(1.8), 0.02f);
+}
+
 // Both detectors show the audio as they show the simulated radio's strength.
 TEST_F(AudioDetectorTest, PinsShowTheStrengthAsBothDetectors) {
   write_sound(file("tone.wav"), keyed_tone({{cycles_of(1.0), true}}, 8000, 2.0), 8000);

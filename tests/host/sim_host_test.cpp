@@ -82,5 +82,25 @@ TEST(SimHost, AnActionAddedWhileThePcRunsIsNotMissed) {
   EXPECT_LT(m.pc.now(), test::SimMachine::seconds(1) + 100);
 }
 
+// A host held up for 0.6 s: the ticks due meanwhile are caught up, eight back to back,
+// the rest counted as dropped, and the schedule goes on from the old deadlines.
+TEST(SimHost, AStallMakesThePcMeetLateAndDroppedTicks) {
+  test::SimMachine m;
+  constexpr int64_t kDivisor = 2434;
+  m.pc.outb(0x43, 0x34);
+  m.pc.outb(0x40, kDivisor & 0xFF);
+  m.pc.outb(0x40, kDivisor >> 8);
+  const int64_t stall = test::SimMachine::seconds(0.6);
+  m.host.stall_at(test::SimMachine::seconds(0.5), stall);
+  m.pc.idle_until(test::SimMachine::seconds(2));
+  const Pc::TickCounts counts = m.pc.tick_counts();
+  const uint64_t missed = static_cast<uint64_t>(stall / kDivisor);
+  EXPECT_GE(counts.lateness_max, stall - kDivisor);
+  EXPECT_EQ(counts.late, 8u);  // the eight caught up
+  EXPECT_NEAR(static_cast<double>(counts.dropped), static_cast<double>(missed - 8), 1.0);
+  EXPECT_NEAR(static_cast<double>(counts.delivered + counts.dropped),
+              static_cast<double>(m.pc.now() / kDivisor), 2.0);
+}
+
 }  // namespace
 }  // namespace torvak

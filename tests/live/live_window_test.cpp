@@ -5,13 +5,18 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <numbers>
 #include <string>
+#include <vector>
 
+#include "host/audio/audio_detector.h"
 #include "host/live/frame_exchange.h"
+#include "host/live/waterfall_panel.h"
 #include "host/live/window_geometry.h"
 
 namespace torvak {
@@ -168,6 +173,69 @@ TEST_F(LiveWindowTest, ChangesOfMissedFramesReachTheScreen) {
 TEST_F(LiveWindowTest, SetsTheTitle) {
   window->set_title("Torvak - receive");
   EXPECT_STREQ(SDL_GetWindowTitle(window->sdl_window()), "Torvak - receive");
+}
+
+// With received audio: the waterfall right of the screen, at the screen's factor, drawn
+// as the panel draws it; a click on it tunes the detector there, the wheel nudges it.
+TEST_F(LiveWindowTest, TheWaterfallSitsBesideTheScreenAndTunesTheDetector) {
+  const std::unique_ptr<AudioDetector> detector =
+      AudioDetector::for_capture(8000, 0, DetectorSettings{});
+  std::vector<float> tone(8000);
+  for (size_t i = 0; i < tone.size(); ++i) {
+    tone[i] = 0.3f * static_cast<float>(
+                         std::sin(2 * std::numbers::pi * 1500 * static_cast<double>(i) / 8000.0));
+  }
+  detector->capture(tone, 0);
+  WaterfallPanel panel(*detector);
+  ASSERT_TRUE(panel.update());
+  window->set_panel(&panel);
+
+  const Frame frame = pattern(100, 60);
+  window->show(frame);
+  // Twice, the panel's 256 pixels included, on the 1024 x 768 desk.
+  ASSERT_EQ(surface_size(), (PixelSize{712, 120}));
+  const ScreenPlacement p = place_screen({100, 60}, surface_size(), WaterfallPanel::kWidth);
+  ASSERT_EQ(p.panel, (PixelRect{200, 0, 512, 120}));
+
+  const auto expect_panel_shown = [&] {
+    std::vector<uint32_t> drawn(static_cast<size_t>(p.panel.width * p.panel.height));
+    panel.draw(drawn, p.panel.width, p.panel.width, p.panel.height);
+    int wrong = 0;
+    for (int y = 0; y < p.panel.height; ++y) {
+      for (int x = 0; x < p.panel.width; ++x) {
+        const uint32_t expected = drawn[static_cast<size_t>(y * p.panel.width + x)] & 0xFFFFFF;
+        const uint32_t shown = shown_at(p.panel.x + x, p.panel.y + y);
+        if (shown != expected && wrong++ == 0) {
+          ADD_FAILURE() << "panel at " << x << "," << y << ": " << std::hex << shown << " for "
+                        << expected;
+        }
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+  };
+  expect_panel_shown();
+  EXPECT_EQ(shown_at(199, 119), frame.pixels[59 * 100 + 99]);  // the screen's last
+
+  // A click on the screen is not the panel's; one on the panel's row 30 tunes there.
+  SDL_Event click{};
+  click.type = SDL_MOUSEBUTTONDOWN;
+  click.button.button = SDL_BUTTON_LEFT;
+  click.button.x = 199;
+  click.button.y = 30;
+  EXPECT_FALSE(window->handle_mouse(click));
+  EXPECT_EQ(detector->tone_hz(), 1000);
+  click.button.x = 200;
+  EXPECT_TRUE(window->handle_mouse(click));
+  const double clicked_hz = 4000.0 * (120 - 30 - 0.5) / 120;  // the row's middle
+  EXPECT_NEAR(detector->tone_hz(), clicked_hz, 1);
+  expect_panel_shown();  // the tone's mark moved with it
+
+  SDL_Event wheel{};
+  wheel.type = SDL_MOUSEWHEEL;
+  wheel.wheel.y = -2;
+  EXPECT_TRUE(window->handle_mouse(wheel));
+  EXPECT_NEAR(detector->tone_hz(), clicked_hz - 20, 1);
+  expect_panel_shown();
 }
 
 }  // namespace

@@ -61,5 +61,44 @@ TEST(WindowGeometry, TheScreenSitsCentredAtAWholeFactorWithBarsAround) {
   }
 }
 
+// The waterfall's panel, 256 screen pixels wide, enlarged with the screen.
+constexpr int kPanel = 256;
+
+TEST(WindowGeometry, APanelBesideTheScreenWidensTheWindowAtTheSameFactor) {
+  struct Case {
+    PixelSize screen, desk, expected;
+  } cases[] = {
+      {{640, 400}, {1920, 1050}, {1792, 800}},   // twice, panel and all
+      {{640, 480}, {1280, 1024}, {896, 480}},    // twice would not fit with the panel
+      {{640, 480}, {3840, 2100}, {3584, 1920}},  // a 4K desk: four times
+      {{1024, 768}, {1366, 705}, {1175, 705}},   // larger than the desk: shrunk together
+      {{640, 480}, {0, 0}, {896, 480}},          // no desktop size known
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(window_size_for(c.screen, c.desk, kPanel), c.expected)
+        << c.screen.width << "x" << c.screen.height << " on " << c.desk.width << "x"
+        << c.desk.height;
+  }
+}
+
+TEST(WindowGeometry, ThePanelSitsRightOfTheScreenAsTallAsIt) {
+  struct Case {
+    PixelSize screen, window;
+    ScreenPlacement expected;
+  } cases[] = {
+      {{640, 480}, {1792, 960}, {{0, 0, 1280, 960}, 2, {1280, 0, 512, 960}}},
+      // full screen: both centred, the bars around the pair
+      {{640, 480}, {1920, 1080}, {{64, 60, 1280, 960}, 2, {1344, 60, 512, 960}}},
+      {{640, 400}, {1000, 700}, {{52, 150, 640, 400}, 1, {692, 150, 256, 400}}},
+      // smaller than both: shrunk together, each keeping its share of the width
+      {{640, 480}, {448, 300}, {{0, 30, 320, 240}, 0, {320, 30, 128, 240}}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(place_screen(c.screen, c.window, kPanel), c.expected)
+        << c.screen.width << "x" << c.screen.height << " in " << c.window.width << "x"
+        << c.window.height;
+  }
+}
+
 }  // namespace
 }  // namespace torvak

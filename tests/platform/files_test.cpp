@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/dos_files.h"
 #include "platform/pc.h"
@@ -124,6 +125,38 @@ TEST(DosFiles, AFullDiskFailsTheWriteBeyondTheFreeSpace) {
   EXPECT_FALSE(m.pc.file_write_text(t, "b"));
   m.pc.file_close(t);
   EXPECT_EQ(m.dir.read("d.txt"), "a");
+}
+
+// What a file observer hears: opens with their handles, each write with whether the disk
+// took it, closes.
+class FileLog final : public FileObserver {
+ public:
+  void file_opened(int16_t handle, const char* name, const char* mode) override {
+    log += "open " + std::string(name) + " " + mode + " " + std::to_string(handle) + "\n";
+  }
+  void file_written(int16_t handle, std::string_view bytes, bool accepted) override {
+    log += "write " + std::to_string(handle) + " [" + std::string(bytes) + "] " +
+           (accepted ? "taken" : "refused") + "\n";
+  }
+  void file_closed(int16_t handle) override { log += "close " + std::to_string(handle) + "\n"; }
+  std::string log;
+};
+
+TEST(DosFiles, AnObserverHearsOpensWritesWithTheirOutcomeAndCloses) {
+  SimMachine m;
+  FileLog files;
+  m.pc.set_file_observer(&files);
+  m.pc.set_disk_free(3);
+  const int16_t h = m.pc.file_open("c.hrx", "ab");
+  m.pc.file_write_byte(h, 'x');
+  m.pc.file_write_text(h, "y\n");  // binary: two bytes, the last that are free
+  m.pc.file_write_text(h, "z");
+  m.pc.file_write_byte(h, 'w');
+  m.pc.file_close(h);
+  m.pc.file_open("nothere.txt", "rt");
+  EXPECT_EQ(files.log,
+            "open c.hrx ab 5\nwrite 5 [x] taken\nwrite 5 [y\n] taken\nwrite 5 [z] refused\n"
+            "write 5 [w] refused\nclose 5\nopen nothere.txt rt -1\n");
 }
 
 // A capture's bytes are on the system's disk as each is written, not when a buffer

@@ -99,6 +99,7 @@ TEST(Video, PixelWritesOutsideTheModeAreIgnoredAndAModeSetClears) {
   m.pc.write_pixel(9, 0, 600);
   EXPECT_EQ(m.pc.pixel(799, 599), 200);
   EXPECT_EQ(m.pc.pixel(800, 0), 0);
+  EXPECT_EQ(m.pc.pixels_outside_mode(), 3u);  // each ignored write is counted
   m.pc.vesa_set_mode(0x103);
   EXPECT_EQ(m.pc.pixel(799, 599), 0);
   m.pc.set_video_mode(0x12);

@@ -29,7 +29,9 @@ AudioDetector::AudioDetector(int input_rate, Resampler::Quality quality,
       input_(SoundFile::kBlockFrames),
       resampled_(resampler_.max_output(SoundFile::kBlockFrames)),
       strengths_(resampled_.size()),
-      input_rate_(input_rate) {
+      input_rate_(input_rate),
+      tone_used_hz_(settings.tone_hz),
+      tone_hz_(settings.tone_hz) {
   // Strength m stands for the audio m - delay; the audio's first sample is shown at
   // the segment's start.
   segment_start_ = tone_.delay_samples();
@@ -128,6 +130,12 @@ void AudioDetector::follow_station(uint32_t divisor) {
 void AudioDetector::lay_out(std::span<const float> audio) {
   if (audio.empty()) return;
   follow_station(divisor_.load(std::memory_order_relaxed));
+  recent_.add(audio);
+  const double tone_hz = tone_hz_.load(std::memory_order_relaxed);
+  if (tone_hz != tone_used_hz_) {
+    tone_used_hz_ = tone_hz;
+    tone_.set_tone(tone_hz);
+  }
   const std::span<float> strengths(strengths_.data(), audio.size());
   tone_.process(audio, strengths);
 

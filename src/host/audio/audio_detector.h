@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "host/audio/recent_audio.h"
 #include "host/audio/resampler.h"
 #include "host/audio/slant_meter.h"
 #include "host/audio/sound_file.h"
@@ -86,6 +87,11 @@ class AudioDetector final : public LptDevice {
   std::optional<double> slant_ppm() const { return meter_.ppm(); }
   // The correction in force (ppm).
   double applied_ppm() const { return applied_ppm_.load(std::memory_order_relaxed); }
+  // The tone listened for; a new one is taken up from the audio path's next block.
+  double tone_hz() const { return tone_hz_.load(std::memory_order_relaxed); }
+  void set_tone_hz(double hz) { tone_hz_.store(hz, std::memory_order_relaxed); }
+  // The newest audio heard, at the detector's rate, for one reader.
+  const RecentAudio& recent_audio() const { return recent_; }
 
  private:
   AudioDetector(int input_rate, Resampler::Quality quality, const DetectorSettings& settings);
@@ -121,8 +127,11 @@ class AudioDetector final : public LptDevice {
   int64_t latency_delay_ = 0;  // the band-pass's delay (samples) the latency was set for
   int64_t resync_cycles_ = 0;  // capture: drift from the arrivals allowed before a new start
   uint32_t divisor_used_ = 0;
+  double tone_used_hz_;
 
   StrengthTimeline timeline_;
+  RecentAudio recent_;  // written by the audio path
+  std::atomic<double> tone_hz_;
   std::atomic<double> applied_ppm_{0};
   std::atomic<int64_t> origin_{-1};   // a file's start on the emulated clock; -1: not yet
   std::atomic<uint32_t> divisor_{0};  // counter 0's, as last seen at a status read

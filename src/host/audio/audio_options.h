@@ -12,6 +12,10 @@
 
 namespace torvak {
 
+// The tones --tone takes.
+inline constexpr double kLowestToneHz = 100;
+inline constexpr double kHighestToneHz = 3500;
+
 struct AudioOptions {
   // --rx-audio: a sound file (WAV, FLAC) or a capture device ("default" for the
   // default one); empty: no audio detector.

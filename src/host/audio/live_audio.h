@@ -30,6 +30,9 @@ class LiveAudio {
   // read the tick rate from `pc`.
   void plug(LptHub& hub, const Pc& pc);
 
+  // The detector on received audio; nullptr without --rx-audio.
+  AudioDetector* detector() const { return detector_; }
+
   // For the window title: the slant meter's steady reading in ppm (any thread).
   std::optional<double> slant_ppm() const;
 

@@ -108,6 +108,13 @@ ToneDetector::ToneDetector(int sample_rate, const Keying& keying)
   }
 }
 
+void ToneDetector::set_tone(double tone_hz) {
+  keying_.tone_hz = tone_hz;
+  keyed_.rotation = rotation_for(rate_, tone_hz - keying_.shift_hz / 2);
+  if (unkeyed_) unkeyed_->rotation = rotation_for(rate_, tone_hz + keying_.shift_hz / 2);
+  centre_rotation_ = rotation_for(rate_, tone_hz);
+}
+
 ToneDetector::Complex ToneDetector::RunningMean::add(Complex value) {
   sum += value - values[next];
   values[next] = value;

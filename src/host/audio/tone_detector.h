@@ -53,6 +53,9 @@ class ToneDetector {
  public:
   ToneDetector(int sample_rate, const Keying& keying);
 
+  // Listens for another tone from the next sample on; the gain keeps its level.
+  void set_tone(double tone_hz);
+
   // One strength (0..1) for each sample of `in`, into `out` (at least as long).
   // Strength n stands for the audio delay_samples() before sample n.
   void process(std::span<const float> in, std::span<float> out);

@@ -23,6 +23,7 @@
 #include "host/live/program_thread.h"
 #include "host/live/realtime.h"
 #include "host/live/speaker_audio.h"
+#include "host/live/waterfall_panel.h"
 
 namespace torvak {
 
@@ -30,6 +31,8 @@ namespace {
 
 // Frames and input wake the window's thread; the end of the program is seen within this.
 constexpr int kEventWaitMs = 100;
+// With a waterfall the loop also wakes for its columns (one each 64 ms).
+constexpr int kWaterfallWaitMs = 20;
 
 // SDL's subsystems for the length of the run.
 struct SdlSession {
@@ -200,6 +203,14 @@ int LiveRun::run(const Program& program) {
   pc.plug_lpt(&lpt);
   pc.set_speaker_sink(audio.get());
   if (options_.devices != nullptr) options_.devices->plug(lpt, pc);
+  // With received audio, its waterfall beside the screen to tune by.
+  std::unique_ptr<WaterfallPanel> waterfall;
+  AudioDetector* detector =
+      options_.devices != nullptr ? options_.devices->audio_detector() : nullptr;
+  if (detector != nullptr) {
+    waterfall = std::make_unique<WaterfallPanel>(*detector);
+    window->set_panel(waterfall.get());
+  }
   if (port_log_) pc.set_port_observer(port_log_.get());
 
   SteadyGraceClock grace_clock;
@@ -226,7 +237,7 @@ int LiveRun::run(const Program& program) {
     static const bool settle_registered = std::atexit(&LiveRun::settle_at_exit) == 0;
     (void)settle_registered;
 
-    window_loop(host, runner, *window, frames);
+    window_loop(host, runner, *window, frames, waterfall.get());
     in_progress_ = nullptr;
     program_ = nullptr;
     status = runner.status();
@@ -238,7 +249,7 @@ int LiveRun::run(const Program& program) {
 }
 
 void LiveRun::window_loop(LiveHost& host, ProgramThread& program, LiveWindow& window,
-                          FrameExchange& frames) {
+                          FrameExchange& frames, WaterfallPanel* waterfall) {
   const SignalStack signal_stack;
   // Closing the window, a window destroyed by another client and the quit signals ask
   // the program to leave the clean way; the loop runs on until it has.
@@ -249,17 +260,18 @@ void LiveRun::window_loop(LiveHost& host, ProgramThread& program, LiveWindow& wi
   }
   while (!program.ended()) {
     SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, kEventWaitMs) != 0) {
+    if (SDL_WaitEventTimeout(&event, waterfall != nullptr ? kWaterfallWaitMs : kEventWaitMs) != 0) {
       do {
         if (event.type == SDL_QUIT) {
           program.request_stop();
-        } else if (!view.handle(event)) {
+        } else if (!view.handle(event) && !window.handle_mouse(event)) {
           post_input(event, input, host);
         }
       } while (SDL_PollEvent(&event) != 0);
     }
     if (quit_signal() != 0 || display_lost()) program.request_stop();
     if (program.poll() == ProgramThread::State::abandoned) leave_now();
+    if (waterfall != nullptr && waterfall->update()) window.show_panel();
     view.update();
   }
 }

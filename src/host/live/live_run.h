@@ -24,6 +24,7 @@
 
 namespace torvak {
 
+class AudioDetector;
 class LiveClock;
 class LiveHost;
 class LivePortLog;
@@ -50,6 +51,9 @@ class LiveDevices {
   // (a fault, a program given up): what no signal handler can do (a rig's PTT). May wait
   // a little for the devices.
   virtual void release() = 0;
+  // The detector on received audio (--rx-audio), once open; nullptr when there is none.
+  // The window shows its waterfall and tunes it.
+  virtual AudioDetector* audio_detector() { return nullptr; }
 };
 
 struct LiveRunOptions {
@@ -86,7 +90,7 @@ class LiveRun {
  private:
   // The window's loop until the program has ended.
   void window_loop(class LiveHost& host, ProgramThread& program, class LiveWindow& window,
-                   class FrameExchange& frames);
+                   class FrameExchange& frames, class WaterfallPanel* waterfall);
   // Ends the process with status 1 (the program was given up).
   [[noreturn]] void leave_now();
   int finish_port_log();

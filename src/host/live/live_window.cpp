@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstring>
+#include <span>
 
 namespace torvak {
 
@@ -75,7 +76,7 @@ void LiveWindow::size_for(PixelSize screen) {
     return;
   }
   const Desk desk = desk_of(window_);
-  const PixelSize size = window_size_for(screen, desk.room());
+  const PixelSize size = window_size_for(screen, desk.room(), panel_width());
   SDL_SetWindowSize(window_, size.width, size.height);
   if (!desk.known) return;
   // A larger screen keeps the window where it is, unless that would push it off the
@@ -120,13 +121,14 @@ void LiveWindow::draw(const Frame& frame, bool whole) {
   if (surface == nullptr || surface->w <= 0 || surface->h <= 0) return;
   const PixelSize size{surface->w, surface->h};
   if (surface != drawn_ || !(size == drawn_size_)) whole = true;
-  const ScreenPlacement placement = place_screen({frame.width, frame.height}, size);
+  const ScreenPlacement placement = place_screen({frame.width, frame.height}, size, panel_width());
   // Where the window is smaller than the screen it is drawn shrunk and smoothed, all
   // of it each time: a rare case, not worth partial updates.
   if (placement.scale == 0) whole = true;
 
   if (whole) {
     draw_whole(*surface, frame, placement);
+    if (panel_ != nullptr) draw_panel(*surface, placement.panel);
     SDL_UpdateWindowSurface(window_);
   } else {
     std::array<PixelRect, kDirtyBands> changed{};
@@ -142,6 +144,63 @@ void LiveWindow::draw(const Frame& frame, bool whole) {
   }
   drawn_ = surface;
   drawn_size_ = size;
+  panel_area_ = placement.panel;
+}
+
+void LiveWindow::show_panel() {
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  // Until the window has been drawn whole, the next frame draws the panel with it.
+  if (panel_ == nullptr || surface == nullptr || surface != drawn_ ||
+      !(PixelSize{surface->w, surface->h} == drawn_size_) || panel_area_.width <= 0) {
+    return;
+  }
+  draw_panel(*surface, panel_area_);
+  const SDL_Rect sent = sdl_rect(panel_area_);
+  SDL_UpdateWindowSurfaceRects(window_, &sent, 1);
+}
+
+bool LiveWindow::handle_mouse(const SDL_Event& event) {
+  if (panel_ == nullptr || panel_area_.width <= 0) return false;
+  const PixelRect& panel = panel_area_;
+  if (event.type == SDL_MOUSEBUTTONDOWN && event.button.button == SDL_BUTTON_LEFT) {
+    const int x = event.button.x - panel.x;
+    const int y = event.button.y - panel.y;
+    if (x < 0 || x >= panel.width || y < 0 || y >= panel.height) return false;
+    panel_->click(y, panel.height);
+    show_panel();
+    return true;
+  }
+  if (event.type == SDL_MOUSEWHEEL && event.wheel.y != 0) {
+    panel_->wheel(event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y);
+    show_panel();
+    return true;
+  }
+  return false;
+}
+
+void LiveWindow::draw_panel(SDL_Surface& surface, const PixelRect& panel) {
+  if (panel.width <= 0 || panel.height <= 0) return;
+  const int bytes_per_pixel = surface.format->BytesPerPixel;
+  if (SDL_MUSTLOCK(&surface) && SDL_LockSurface(&surface) != 0) return;
+  auto* first = static_cast<uint8_t*>(surface.pixels) +
+                static_cast<ptrdiff_t>(panel.y) * surface.pitch +
+                static_cast<ptrdiff_t>(panel.x) * bytes_per_pixel;
+  const auto last_row_start = static_cast<size_t>(panel.height - 1);
+  if (surface.format->format == SDL_PIXELFORMAT_RGB888) {
+    // Straight into the surface, in its own rows.
+    const int pitch = surface.pitch / static_cast<int>(sizeof(uint32_t));
+    const size_t count =
+        last_row_start * static_cast<size_t>(pitch) + static_cast<size_t>(panel.width);
+    panel_->draw(std::span(reinterpret_cast<uint32_t*>(first), count), pitch, panel.width,
+                 panel.height);
+  } else {
+    panel_pixels_.resize(static_cast<size_t>(panel.width) * static_cast<size_t>(panel.height));
+    panel_->draw(panel_pixels_, panel.width, panel.width, panel.height);
+    SDL_ConvertPixels(panel.width, panel.height, SDL_PIXELFORMAT_RGB888, panel_pixels_.data(),
+                      panel.width * static_cast<int>(sizeof(uint32_t)), surface.format->format,
+                      first, surface.pitch);
+  }
+  if (SDL_MUSTLOCK(&surface)) SDL_UnlockSurface(&surface);
 }
 
 void LiveWindow::draw_whole(SDL_Surface& surface, const Frame& frame,

@@ -2,9 +2,11 @@
 // surface: enlarged by whole factors (sharp pixels, black bars where the window's
 // shape differs), each screen mode sized to fit the desktop, resizable, full screen on
 // request. Only what changed between frames is drawn and sent to the display server.
+// With received audio, its waterfall to the right of the screen, enlarged with it.
 // Main thread only (SDL's video calls must stay there).
 #pragma once
 
+#include <SDL2/SDL_events.h>
 #include <SDL2/SDL_surface.h>
 #include <SDL2/SDL_video.h>
 
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "host/live/frame_exchange.h"
+#include "host/live/waterfall_panel.h"
 #include "host/live/window_geometry.h"
 
 namespace torvak {
@@ -38,6 +41,15 @@ class LiveWindow {
   // Sets the title when it differs from the one shown.
   void set_title(const std::string& title);
 
+  // The waterfall to the right of the screen; before the first frame. It outlives the
+  // window.
+  void set_panel(WaterfallPanel* panel) { panel_ = panel; }
+  // Draws the waterfall afresh and sends just its part of the window.
+  void show_panel();
+  // A click on the waterfall tunes there; the wheel anywhere nudges the tone. True when
+  // the event was the waterfall's.
+  bool handle_mouse(const SDL_Event& event);
+
   // The frame shown last; nullptr before the first.
   const Frame* shown() const { return shown_; }
   SDL_Window* sdl_window() const { return window_; }
@@ -52,6 +64,8 @@ class LiveWindow {
   void draw_whole(SDL_Surface& surface, const Frame& frame, const ScreenPlacement& placement);
   void draw_scaled(SDL_Surface& surface, const Frame& frame, PixelRect from,
                    const ScreenPlacement& placement);
+  void draw_panel(SDL_Surface& surface, const PixelRect& panel);
+  int panel_width() const { return panel_ != nullptr ? WaterfallPanel::kWidth : 0; }
 
   SDL_Window* window_;
   const Frame* shown_ = nullptr;
@@ -60,6 +74,9 @@ class LiveWindow {
   PixelSize drawn_size_;
   std::string title_;
   std::vector<uint32_t> line_;  // one enlarged row
+  WaterfallPanel* panel_ = nullptr;
+  PixelRect panel_area_;                // where the panel was drawn last
+  std::vector<uint32_t> panel_pixels_;  // the panel, for surfaces of another format
 };
 
 }  // namespace torvak

@@ -23,20 +23,30 @@ int whole_scale_within(PixelSize content, PixelSize bounds) {
   return std::max(0, std::min(bounds.width / content.width, bounds.height / content.height));
 }
 
-PixelSize window_size_for(PixelSize screen, PixelSize bounds) {
-  if (bounds.width <= 0 || bounds.height <= 0) return screen;  // no desktop size known
-  const int scale = whole_scale_within(screen, bounds);
-  if (scale == 0) return fit_within(screen, bounds);
-  return {screen.width * scale, screen.height * scale};
+PixelSize window_size_for(PixelSize screen, PixelSize bounds, int panel_width) {
+  const PixelSize content{screen.width + panel_width, screen.height};
+  if (bounds.width <= 0 || bounds.height <= 0) return content;  // no desktop size known
+  const int scale = whole_scale_within(content, bounds);
+  if (scale == 0) return fit_within(content, bounds);
+  return {content.width * scale, content.height * scale};
 }
 
-ScreenPlacement place_screen(PixelSize screen, PixelSize window) {
-  const int scale = whole_scale_within(screen, window);
-  const PixelSize size = scale > 0 ? PixelSize{screen.width * scale, screen.height * scale}
-                                   : fit_within(screen, window);
-  return {
-      {(window.width - size.width) / 2, (window.height - size.height) / 2, size.width, size.height},
-      scale};
+ScreenPlacement place_screen(PixelSize screen, PixelSize window, int panel_width) {
+  const PixelSize content{screen.width + panel_width, screen.height};
+  const int scale = whole_scale_within(content, window);
+  const PixelSize size = scale > 0 ? PixelSize{content.width * scale, content.height * scale}
+                                   : fit_within(content, window);
+  // Shrunk, the screen keeps its share of the width.
+  const int screen_width = scale > 0 ? screen.width * scale
+                                     : static_cast<int>(static_cast<int64_t>(size.width) *
+                                                        screen.width / std::max(1, content.width));
+  const int x = (window.width - size.width) / 2;
+  const int y = (window.height - size.height) / 2;
+  ScreenPlacement placement{{x, y, screen_width, size.height}, scale};
+  if (panel_width > 0) {
+    placement.panel = {x + screen_width, y, size.width - screen_width, size.height};
+  }
+  return placement;
 }
 
 }  // namespace torvak

@@ -56,6 +56,10 @@ void SimHost::quit_at(int64_t cycles) {
   at(cycles, [](Pc& pc) { pc.request_quit(); });
 }
 
+void SimHost::stall_at(int64_t cycles, int64_t length) {
+  at(cycles, [this, length](Pc&) { now_ += length; });
+}
+
 int64_t SimHost::next_action() const {
   return actions_.empty() ? std::numeric_limits<int64_t>::max() : actions_.front().at;
 }

@@ -27,6 +27,9 @@ class SimHost final : public Host {
   void at(int64_t cycles, std::function<void(Pc&)> action);
   void key_at(int64_t cycles, uint8_t character, uint8_t scan_code);
   void quit_at(int64_t cycles);
+  // The host falls behind at `cycles`: its clock jumps `length` cycles at once, as a
+  // host held up that long finds it, so the PC meets late and missed ticks.
+  void stall_at(int64_t cycles, int64_t length);
   // Time of the next scheduled action, INT64_MAX when none.
   int64_t next_action() const;
 

@@ -1,0 +1,55 @@
+// The waterfall's cost: one column (a 1024-point spectrum, its colours and the band's
+// level) every 64 ms, and the panel drawn at the window's size for it. The share of a
+// core is the time per column over 64 ms.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <numbers>
+#include <random>
+#include <vector>
+
+#include "host/audio/tone_detector.h"
+#include "host/audio/waterfall.h"
+#include "platform/pc.h"
+
+namespace torvak {
+namespace {
+
+std::vector<float> noisy_tone() {
+  std::vector<float> sound(Spectrum::kPoints);
+  std::mt19937 random(1);
+  std::normal_distribution<float> noise(0.0f, 0.01f);
+  for (size_t n = 0; n < sound.size(); ++n) {
+    sound[n] = 0.3f * static_cast<float>(std::sin(2 * std::numbers::pi * 1000.0 *
+                                                  static_cast<double>(n) / kDetectorRateHz)) +
+               noise(random);
+  }
+  return sound;
+}
+
+void BM_WaterfallColumn(benchmark::State& state) {
+  Waterfall waterfall(kDetectorRateHz);
+  const std::vector<float> sound = noisy_tone();
+  for (auto _ : state) waterfall.add(sound, 1000);
+}
+BENCHMARK(BM_WaterfallColumn);
+
+void BM_WaterfallDraw(benchmark::State& state) {
+  Waterfall waterfall(kDetectorRateHz);
+  const std::vector<float> sound = noisy_tone();
+  for (size_t c = 0; c < Waterfall::kColumns; ++c) waterfall.add(sound, 1000);
+  BiosFont font;
+  font.load(PcConfig{}.font_path);
+  constexpr int kWidth = 256, kHeight = 480;
+  std::vector<uint32_t> picture(kWidth * kHeight);
+  for (auto _ : state) {
+    waterfall.draw(picture, kWidth, kWidth, kHeight, waterfall.marks(kHeight, 1000), font);
+    benchmark::DoNotOptimize(picture.data());
+  }
+}
+BENCHMARK(BM_WaterfallDraw);
+
+}  // namespace
+}  // namespace torvak
+
+BENCHMARK_MAIN();
