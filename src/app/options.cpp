@@ -114,9 +114,9 @@ std::optional<int> parse_model(std::string_view text) {
 // --ptt and --key: "rts:DEVICE" or "dtr:DEVICE".
 SerialLineSpec serial_line_option(const char* option, const std::string& text) {
   std::string error;
-  const std::optional<SerialLineSpec> spec = parse_serial_line(text, error);
-  if (!spec) throw CLI::ValidationError(option, error);
-  return *spec;
+  const std::optional<SerialLineSpec> wanted = parse_serial_line(text, error);
+  if (!wanted) throw CLI::ValidationError(option, error);
+  return *wanted;
 }
 
 // Every host option, bound to `options`. One line here is all a new option needs.

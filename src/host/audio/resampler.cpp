@@ -12,11 +12,11 @@ Resampler::Resampler(double input_rate, double output_rate, Quality quality)
   if (input_rate == output_rate) return;
   // The high-precision clock keeps rates with no small common ratio (44100 to 8000)
   // exact over hours.
-  const soxr_quality_spec_t spec =
+  const soxr_quality_spec_t precision =
       soxr_quality_spec(quality == Quality::kHigh ? SOXR_HQ : SOXR_MQ, SOXR_HI_PREC_CLOCK);
   const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
   soxr_error_t error = nullptr;
-  soxr_ = soxr_create(input_rate, output_rate, 1, &error, &io, &spec, nullptr);
+  soxr_ = soxr_create(input_rate, output_rate, 1, &error, &io, &precision, nullptr);
   if (error != nullptr) {
     error_ = error;
     soxr_ = nullptr;

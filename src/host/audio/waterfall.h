@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "host/audio/recent_audio.h"
-#include "host/audio/spectrum.h"
+#include "host/audio/fft_levels.h"
 #include "platform/bios_font.h"
 
 namespace torvak {

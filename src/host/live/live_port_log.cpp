@@ -109,7 +109,6 @@ void LivePortLog::write_out(const char* text, size_t length) {
 void LivePortLog::note_write(uint16_t port, uint8_t value) {
   // errno belongs to whatever a signal handler interrupted.
   const int saved_errno = errno;
-  const int64_t now = clock_.now();
   bool holding = try_take_drain();
   for (int waited = 0; !holding && waited < kDrainWaitMs; ++waited) {
     const timespec millisecond{0, 1'000'000};
@@ -117,6 +116,9 @@ void LivePortLog::note_write(uint16_t port, uint8_t value) {
     holding = try_take_drain();
   }
   if (holding) drain();
+  // Read after the drain: the program's thread may have logged writes meanwhile (a signal
+  // is taken on any thread), and the note must not stand before them in time.
+  const int64_t now = clock_.now();
   char line[kPortLineMax];
   write_out(line, format_port_write(line, now, port, value));
   if (holding) draining_.store(false, std::memory_order_release);

@@ -29,21 +29,21 @@ std::unique_ptr<KeyingOutputs> KeyingOutputs::open(const KeyingSetup& setup, Fol
   }
 
   std::vector<std::string> identities;
-  const auto line_output = [&](const std::optional<SerialLineSpec>& spec,
+  const auto line_output = [&](const std::optional<SerialLineSpec>& wanted,
                                const char* option) -> std::optional<SerialLineOutput> {
-    if (!spec) return std::nullopt;
-    const std::string what = std::string(option) + " " + to_string(*spec);
-    const std::string identity = device_identity(spec->device);
+    if (!wanted) return std::nullopt;
+    const std::string what = std::string(option) + " " + to_string(*wanted);
+    const std::string identity = device_identity(wanted->device);
     size_t index = 0;
     while (index < identities.size() && identities[index] != identity) ++index;
     if (index == identities.size()) {
-      std::unique_ptr<SerialPort> port = SerialPort::open(control, spec->device, what, error);
+      std::unique_ptr<SerialPort> port = SerialPort::open(control, wanted->device, what, error);
       if (!port) return std::nullopt;
       outputs->ports_.push_back(std::move(port));
       identities.push_back(identity);
     }
     return SerialLineOutput{outputs->ports_[index].get(),
-                            spec->line == SerialLine::kRts ? kRtsBit : kDtrBit, what};
+                            wanted->line == SerialLine::kRts ? kRtsBit : kDtrBit, what};
   };
   std::optional<SerialLineOutput> ptt = line_output(setup.ptt_line, "--ptt");
   if (setup.ptt_line && !ptt) return nullptr;

@@ -5,11 +5,11 @@ namespace torvak {
 std::optional<SerialLineSpec> parse_serial_line(std::string_view text, std::string& error) {
   const size_t colon = text.find(':');
   const std::string_view line = text.substr(0, colon);
-  SerialLineSpec spec;
+  SerialLineSpec wanted;
   if (line == "rts" || line == "RTS") {
-    spec.line = SerialLine::kRts;
+    wanted.line = SerialLine::kRts;
   } else if (line == "dtr" || line == "DTR") {
-    spec.line = SerialLine::kDtr;
+    wanted.line = SerialLine::kDtr;
   } else {
     error =
         "names a serial line as rts:DEVICE or dtr:DEVICE (for example rts:/dev/ttyUSB0), not \"" +
@@ -21,12 +21,12 @@ std::optional<SerialLineSpec> parse_serial_line(std::string_view text, std::stri
             ":/dev/ttyUSB0)";
     return std::nullopt;
   }
-  spec.device = std::string(text.substr(colon + 1));
-  return spec;
+  wanted.device = std::string(text.substr(colon + 1));
+  return wanted;
 }
 
-std::string to_string(const SerialLineSpec& spec) {
-  return std::string(spec.line == SerialLine::kRts ? "rts:" : "dtr:") + spec.device;
+std::string to_string(const SerialLineSpec& wanted) {
+  return std::string(wanted.line == SerialLine::kRts ? "rts:" : "dtr:") + wanted.device;
 }
 
 std::string check_keying_setup(const KeyingSetup& setup) {

@@ -27,7 +27,7 @@ struct KeyingSetup {
 
 // Nothing, with the reason in `error`, for text that names no line and device.
 std::optional<SerialLineSpec> parse_serial_line(std::string_view text, std::string& error);
-std::string to_string(const SerialLineSpec& spec);
+std::string to_string(const SerialLineSpec& wanted);
 
 // Combinations that each option alone cannot judge; "" when the setup holds together.
 std::string check_keying_setup(const KeyingSetup& setup);

@@ -1,4 +1,4 @@
-#include "host/audio/spectrum.h"
+#include "host/audio/fft_levels.h"
 
 #include <fftw3.h>
 
