@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/live/dirty_region.h"
+#include "host/live/pi_mutex.h"
 #include "host/live/station_status.h"
 
 namespace torvak {
@@ -53,7 +54,7 @@ class FrameExchange {
  private:
   void hand_over();  // under the lock
 
-  std::mutex mutex_;
+  PiMutex mutex_;
   Frame slots_[3];
   int back_ = 0;   // program thread's
   int ready_ = 1;  // newest published, under the lock
@@ -61,7 +62,7 @@ class FrameExchange {
   bool fresh_ = false;
   uint64_t publish_count_ = 0;  // under the lock
   bool stopped_ = false;        // under the lock
-  std::condition_variable publishing_;
+  std::condition_variable_any publishing_;
   int published_ = -1;  // program thread's
 };
 

@@ -14,6 +14,7 @@
 #include "host/live/frame_copy_decision.h"
 #include "host/live/frame_exchange.h"
 #include "host/live/live_clock.h"
+#include "host/live/pi_mutex.h"
 #include "host/live/screen_copy.h"
 #include "host/sim/key_names.h"
 #include "platform/pc.h"
@@ -66,8 +67,8 @@ class LiveHost final : public Host {
   bool key_since_copy_ = false;
   bool changed_at_last_copy_ = true;
 
-  std::mutex mutex_;
-  std::condition_variable wake_up_;
+  PiMutex mutex_;
+  std::condition_variable_any wake_up_;
   std::array<KeyStroke, kKeyQueue> keys_{};
   size_t key_head_ = 0;
   size_t key_count_ = 0;
