@@ -22,6 +22,21 @@ inline void require(bool holds, const char* what) {
   std::abort();
 }
 
+// Torvak.ini for a quick run: resolution 1 and the on/off detector, the fewest ticks and
+// the cheapest for a second, at the CW speed given as the file writes it.
+inline std::string quick_settings(const char* wpm) {
+  return std::string(
+             "Videomode    (0-3):  0 \r\nSymbolrate 8.163ms:  8.163000 \r\n"
+             "Resolution   (1-4):  1 \r\nRow Space    (0-9):  1 \r\n"
+             "Wpm (CW)          :  ") +
+         wpm +
+         " \r\nTone_freq     (Hz):  800 \r\n"
+         "Screen green(0-63):  0 \r\nScreen blue (0-63):  32 \r\n"
+         "Screen red  (0-63):  0 \r\nText green  (0-63):  32 \r\n"
+         "Text blue   (0-63):  32 \r\nText red    (0-63):  32 \r\n"
+         "Detector     (0-1):  0 \r\n";
+}
+
 inline std::string bytes_of(const uint8_t* data, size_t size) {
   return std::string(reinterpret_cast<const char*>(data), size);
 }

@@ -6,27 +6,13 @@
 
 #include "fuzz_session.h"
 
-namespace {
-
-// Resolution 1 and the on/off detector: the fewest ticks and the cheapest for a second.
-constexpr const char* kQuickSettings =
-    "Videomode    (0-3):  0 \r\nSymbolrate 8.163ms:  8.163000 \r\n"
-    "Resolution   (1-4):  1 \r\nRow Space    (0-9):  1 \r\n"
-    "Wpm (CW)          :  30.000000 \r\nTone_freq     (Hz):  800 \r\n"
-    "Screen green(0-63):  0 \r\nScreen blue (0-63):  32 \r\n"
-    "Screen red  (0-63):  0 \r\nText green  (0-63):  32 \r\n"
-    "Text blue   (0-63):  32 \r\nText red    (0-63):  32 \r\n"
-    "Detector     (0-1):  0 \r\n";
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace torvak::fuzz;
   if (size == 0) return 0;
   const uint8_t run = data[0];
   const bool alt0 = (run & 0x10) != 0;
   Session s;
-  s.m.dir.write("Torvak.ini", kQuickSettings);
+  s.m.dir.write("Torvak.ini", quick_settings("30.000000"));
   s.m.dir.write(alt0 ? "HELLMSG0.TXT" : "HELLMSG1.TXT", bytes_of(data + 1, size - 1));
   s.start_station(1.1);
   double t = 1.2;

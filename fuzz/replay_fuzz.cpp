@@ -6,23 +6,10 @@
 
 #include "fuzz_session.h"
 
-namespace {
-
-constexpr const char* kQuickSettings =
-    "Videomode    (0-3):  0 \r\nSymbolrate 8.163ms:  8.163000 \r\n"
-    "Resolution   (1-4):  1 \r\nRow Space    (0-9):  1 \r\n"
-    "Wpm (CW)          :  16.000000 \r\nTone_freq     (Hz):  800 \r\n"
-    "Screen green(0-63):  0 \r\nScreen blue (0-63):  32 \r\n"
-    "Screen red  (0-63):  0 \r\nText green  (0-63):  32 \r\n"
-    "Text blue   (0-63):  32 \r\nText red    (0-63):  32 \r\n"
-    "Detector     (0-1):  0 \r\n";
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace torvak::fuzz;
   Session s;
-  s.m.dir.write("Torvak.ini", kQuickSettings);
+  s.m.dir.write("Torvak.ini", quick_settings("16.000000"));
   s.m.dir.write("HELLRX1.HRX", bytes_of(data, size));
   if (size > 8 && (data[8] & 1) != 0) s.m.pc.set_disk_free(data[8] * 4);
   double t = s.start_replay(1.1, "HELLRX1.HRX");

@@ -3,19 +3,21 @@
 #include <algorithm>
 #include <sstream>
 
+#include "engine/pc_ports.h"
 #include "host/common/lpt_hub.h"
+#include "platform/scheduler.h"
 
 namespace torvak {
 
 namespace {
 
-constexpr uint16_t kTimerControl = 0x43;
-constexpr uint16_t kCounter0 = 0x40;
-constexpr uint8_t kCounter0Mode2LowHigh = 0x34;
-constexpr uint16_t kPicCommand = 0x20;
-constexpr uint8_t kEndOfInterrupt = 0x20;
+using pc_port::kCounter0;
+using pc_port::kCounter0RateGenerator;
+using pc_port::kEndOfInterrupt;
+using pc_port::kPicCommand;
+using pc_port::kTimerCommand;
 // The emulated PC runs at most this many missed ticks back to back and drops the rest.
-constexpr int64_t kCatchUpTicks = 8;
+constexpr int64_t kCatchUpTicks = Scheduler::kCatchUpTicks;
 
 struct Edge {
   int64_t ideal_cycles;  // its tick's deadline
@@ -63,7 +65,7 @@ std::vector<Schedule> schedules_of(const std::vector<PortWrite>& writes, uint16_
   uint32_t low = 0;
   std::optional<LatchLines> lines;
   for (const PortWrite& w : writes) {
-    if (w.port == kTimerControl && w.value == kCounter0Mode2LowHigh) {
+    if (w.port == kTimerCommand && w.value == kCounter0RateGenerator) {
       bytes_to_load = 2;
     } else if (w.port == kCounter0 && bytes_to_load == 2) {
       low = w.value;
