@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "audio/audio_fixtures.h"
 #include "host/audio/audio_detector.h"
+#include "host/audio/audio_fixtures.h"
 #include "host/audio/hell_mode.h"
 #include "support/sim_machine.h"
 

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <string>
 
-#include "host/sim/keying_timing.h"
+#include "keying_timing.h"
 
 namespace {
 

@@ -22,8 +22,8 @@ while [ $# -gt 0 ]; do
   esac
   shift
 done
-# shellcheck source=../tests/live/live_session.sh
-source "$repo/tests/live/live_session.sh"
+# shellcheck source=../tests/host/live/live_session.sh
+source "$repo/tests/host/live/live_session.sh"
 work=$(mktemp -d)
 busy=()
 cleanup() {

@@ -9,16 +9,16 @@
 #include <random>
 #include <string>
 
-#include "host/sim/capture_render.h"
+#include "host/band/sim_band.h"
 #include "host/sim/script.h"
 #include "host/sim/script_run.h"
-#include "host/sim/sim_band.h"
 #include "host/sim/sim_host.h"
 #include "platform/pc.h"
 #include "program/program.h"
 #include "shell/main_menu.h"
 #include "shell/settings.h"
 #include "support/sim_machine.h"
+#include "tools/capture_render.h"
 
 namespace torvak {
 namespace {

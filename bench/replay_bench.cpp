@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "host/sim/key_names.h"
+#include "host/formats/key_names.h"
 #include "platform/timer_clock.h"
 #include "shell/main_menu.h"
 #include "support/sim_machine.h"

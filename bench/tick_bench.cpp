@@ -7,7 +7,7 @@
 #include "engine/cw_keyer.h"
 #include "engine/line_control.h"
 #include "engine/tick_timer.h"
-#include "host/sim/sim_radio.h"
+#include "host/band/sim_radio.h"
 #include "support/sim_machine.h"
 #include "tables/glyph_table.h"
 #include "tables/morse_table.h"

@@ -22,8 +22,8 @@
 
 #include "engine/line_control.h"
 #include "engine/tick_timer.h"
+#include "host/band/sim_radio.h"
 #include "host/live/live_host.h"
-#include "host/sim/sim_radio.h"
 #include "platform/pc.h"
 #include "program/program.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/sim/key_names.h"
+#include "host/formats/key_names.h"
 #include "shell/main_menu.h"
 #include "support/sim_machine.h"
 

@@ -5,9 +5,9 @@
 #include <string_view>
 
 #include "fuzz_session.h"
+#include "host/band/sim_band.h"
 #include "host/sim/script.h"
 #include "host/sim/script_run.h"
-#include "host/sim/sim_band.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace torvak;

@@ -2,7 +2,7 @@
 #include <chrono>
 
 #include "app/options.h"
-#include "host/sim/sim_band.h"
+#include "host/band/sim_band.h"
 
 namespace torvak {
 

@@ -9,19 +9,19 @@
 #include <optional>
 
 #include "app/options.h"
-#include "host/audio/mode_settings.h"
 #include "host/audio/sim_audio.h"
+#include "host/band/sim_band.h"
 #include "host/common/exit_signals.h"
 #include "host/common/lpt_hub.h"
 #include "host/rig/keying_outputs.h"
 #include "host/sim/port_record.h"
 #include "host/sim/script.h"
 #include "host/sim/script_run.h"
-#include "host/sim/sim_band.h"
 #include "host/sim/sim_host.h"
 #include "platform/pc.h"
 #include "program/program.h"
 #include "shell/main_menu.h"
+#include "tools/mode_settings.h"
 
 namespace torvak {
 

@@ -9,14 +9,15 @@
 #include <optional>
 
 #include "app/options.h"
-#include "host/audio/live_audio.h"
-#include "host/audio/mode_settings.h"
+#include "host/band/sim_band.h"
 #include "host/common/lpt_hub.h"
+#include "host/live/live_audio.h"
 #include "host/live/live_host.h"
 #include "host/rig/keying_outputs.h"
-#include "host/sim/sim_band.h"
 #include "program/program.h"
 #include "shell/main_menu.h"
+#include "tools/mode_settings.h"
+#include "tools/station_status_reader.h"
 
 namespace torvak {
 
@@ -87,7 +88,7 @@ int run_live(const HostOptions& options) {
   LiveRun run(std::move(live));
   return run.run([](Pc& pc, LiveHost& host) {
     const auto program = std::make_unique<Program>(pc);
-    host.watch(*program);
+    host.watch([&p = *program] { return read_station_status(p); });
     run_program(*program);
   });
 }

@@ -2,7 +2,7 @@
 #include <cstdio>
 
 #include "app/options.h"
-#include "host/sim/capture_render.h"
+#include "tools/capture_render.h"
 
 namespace torvak {
 

@@ -1,6 +1,6 @@
 #include "engine/line_control.h"
 
-#include "engine/pc_ports.h"
+#include "platform/pc_ports.h"
 #include "platform/timer_clock.h"
 #include "program/program.h"
 

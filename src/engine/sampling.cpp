@@ -1,6 +1,6 @@
 #include "engine/sampling.h"
 
-#include "engine/pc_ports.h"
+#include "platform/pc_ports.h"
 #include "program/program.h"
 
 namespace torvak {

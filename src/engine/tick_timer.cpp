@@ -6,8 +6,8 @@
 #include "engine/cw_keyer.h"
 #include "engine/hell_tx.h"
 #include "engine/line_control.h"
-#include "engine/pc_ports.h"
 #include "engine/sampling.h"
+#include "platform/pc_ports.h"
 #include "program/program.h"
 
 namespace torvak {

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "program/key_codes.h"
+#include "platform/key_codes.h"
 
 namespace torvak {
 

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "e2e/program_run.h"
-#include "host/sim/band_traffic.h"
-#include "host/sim/hell_air.h"
-#include "host/sim/hell_reader.h"
-#include "host/sim/sim_band.h"
+#include "host/band/band_traffic.h"
+#include "host/band/hell_air.h"
+#include "host/band/hell_reader.h"
+#include "host/band/sim_band.h"
 
 namespace torvak {
 namespace {

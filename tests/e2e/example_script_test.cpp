@@ -5,9 +5,9 @@
 #include <iterator>
 #include <string>
 
+#include "host/band/sim_band.h"
 #include "host/sim/script.h"
 #include "host/sim/script_run.h"
-#include "host/sim/sim_band.h"
 #include "shell/main_menu.h"
 #include "sim_machine.h"
 

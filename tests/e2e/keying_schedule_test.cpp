@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "e2e/program_run.h"
-#include "host/sim/keying_timing.h"
+#include "keying_timing.h"
 
 namespace torvak {
 namespace {

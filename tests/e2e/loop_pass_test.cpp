@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "host/sim/key_names.h"
+#include "host/band/sim_radio.h"
+#include "host/formats/key_names.h"
 #include "host/sim/sim_host.h"
-#include "host/sim/sim_radio.h"
 #include "shell/main_menu.h"
 #include "sim_machine.h"
 

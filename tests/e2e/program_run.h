@@ -8,9 +8,9 @@
 #include <string>
 #include <utility>
 
-#include "host/sim/sim_radio.h"
+#include "host/band/sim_radio.h"
 #include "shell/main_menu.h"
-#include "station/key_script.h"
+#include "support/key_script.h"
 
 namespace torvak::test {
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "e2e/program_run.h"
-#include "host/sim/capture_render.h"
 #include "support/png_file.h"
+#include "tools/capture_render.h"
 
 namespace torvak {
 namespace {

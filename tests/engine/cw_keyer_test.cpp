@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine_rig.h"
+#include "support/engine_rig.h"
 
 namespace torvak::test {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "engine_rig.h"
+#include "support/engine_rig.h"
 
 namespace torvak::test {
 namespace {

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine_rig.h"
 #include "shell/settings.h"
+#include "support/engine_rig.h"
 
 namespace torvak::test {
 namespace {

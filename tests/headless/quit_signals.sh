@@ -5,8 +5,8 @@
 # Usage: quit_signals.sh TORVAK_BINARY TESTS_HEADLESS_DIR
 set -euo pipefail
 torvak=$(realpath "$1")
-# shellcheck source=../live/live_session.sh
-source "$2/../live/live_session.sh"
+# shellcheck source=../host/live/live_session.sh
+source "$2/../host/live/live_session.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 

@@ -12,7 +12,7 @@
 #include "engine/cw_keyer.h"
 #include "engine/line_control.h"
 #include "engine/tick_timer.h"
-#include "host/sim/sim_band.h"
+#include "host/band/sim_band.h"
 #include "platform/pc.h"
 #include "support/sim_machine.h"
 

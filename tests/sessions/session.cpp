@@ -6,9 +6,9 @@
 #include <optional>
 #include <vector>
 
-#include "host/sim/sim_band.h"
+#include "host/band/sim_band.h"
+#include "host/band/sim_radio.h"
 #include "host/sim/sim_host.h"
-#include "host/sim/sim_radio.h"
 #include "platform/pc.h"
 #include "program/program.h"
 #include "session_checks.h"

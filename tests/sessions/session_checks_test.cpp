@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "host/sim/key_names.h"
+#include "host/formats/key_names.h"
 #include "session_driver.h"
 #include "shell/main_menu.h"
 #include "sim_machine.h"

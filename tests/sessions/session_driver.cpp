@@ -5,7 +5,7 @@
 #include <system_error>
 #include <vector>
 
-#include "host/sim/key_names.h"
+#include "host/formats/key_names.h"
 #include "session_files.h"
 
 namespace torvak::sessions {

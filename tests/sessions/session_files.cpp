@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string_view>
 
-#include "host/sim/key_names.h"
+#include "host/formats/key_names.h"
 
 namespace torvak::sessions {
 

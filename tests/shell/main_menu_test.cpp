@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "host/sim/screen_dump.h"
+#include "host/formats/screen_dump.h"
 #include "shell_script.h"
 #include "sim_machine.h"
 

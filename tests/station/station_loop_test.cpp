@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "station/capture_replay.h"
-#include "station/key_script.h"
+#include "support/key_script.h"
 #include "tables/glyph_table.h"
 #include "tables/morse_table.h"
 

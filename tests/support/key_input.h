@@ -7,7 +7,7 @@
 #include <initializer_list>
 #include <string_view>
 
-#include "host/sim/key_names.h"
+#include "host/formats/key_names.h"
 #include "sim_machine.h"
 
 namespace torvak::test {

@@ -30,12 +30,6 @@ std::span<const HellMode> hell_modes();
 const HellMode* find_hell_mode(std::string_view name);
 const HellMode& feld_hell_mode();
 
-// The symbolrate_ms for which the program's tick divisor, at `resolution`, comes out
-// as the whole number of counts nearest to 1 / (half_dots_per_second x resolution) s:
-// the program takes the floor of the tick in counts, so the value is put in the middle
-// of the range that gives that divisor, with as few decimals as that needs.
-float symbolrate_ms_for(double half_dots_per_second, int16_t resolution);
-
 // The station's half-dot from counter 0's divisor and the resolution (a half-dot is
 // `resolution` ticks), in timer input cycles; 0 when the divisor is the system's own
 // clock (65535 or 65536: no station run has its tick timer installed).

@@ -2,7 +2,7 @@
 
 #include <SDL2/SDL_keycode.h>
 
-#include "program/key_codes.h"
+#include "platform/key_codes.h"
 
 namespace torvak {
 

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "host/sim/key_names.h"
+#include "host/formats/key_names.h"
 
 namespace torvak {
 

@@ -8,8 +8,6 @@
 #include <chrono>
 #include <limits>
 
-#include "host/live/station_status.h"
-
 namespace torvak {
 
 LiveHost::LiveHost(FrameExchange* frames) : frames_(frames) {}
@@ -69,7 +67,7 @@ void LiveHost::take_frame(Pc& pc, int64_t now) {
   Frame& frame = frames_->back();
   const Frame* last = frames_->last_published();
   frame.changed = screen_.copy(pc, frame, last);
-  frame.status = program_ != nullptr ? read_station_status(*program_) : StationStatus{};
+  frame.status = status_ ? status_() : StationStatus{};
   // Only a changed screen is handed over, with what changed.
   const bool changed = last == nullptr || !frame.changed.empty() || !(frame.status == last->status);
   if (changed) frames_->publish();

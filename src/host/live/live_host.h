@@ -9,19 +9,20 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
+#include <utility>
 
+#include "host/formats/key_names.h"
 #include "host/live/frame_copy_decision.h"
 #include "host/live/frame_exchange.h"
 #include "host/live/live_clock.h"
 #include "host/live/pi_mutex.h"
 #include "host/live/screen_copy.h"
-#include "host/sim/key_names.h"
+#include "host/live/station_status.h"
 #include "platform/pc.h"
 
 namespace torvak {
-
-struct Program;
 
 class LiveHost final : public Host {
  public:
@@ -36,8 +37,8 @@ class LiveHost final : public Host {
   // The PC whose host this is, so that a key arriving during a sleep is delivered at
   // once rather than at the next service time.
   void attach(Pc& pc) { pc_ = &pc; }
-  // The program whose status goes with each frame (read on the program's thread).
-  void watch(const Program& program) { program_ = &program; }
+  // What the station is doing, read on the program's thread for each frame.
+  void watch(std::function<StationStatus()> status) { status_ = std::move(status); }
 
   // A key for the keyboard; dropped when the queue is full (as a full BIOS buffer
   // drops it).
@@ -60,7 +61,7 @@ class LiveHost final : public Host {
   LiveClock clock_;
   FrameExchange* frames_;
   Pc* pc_ = nullptr;
-  const Program* program_ = nullptr;
+  std::function<StationStatus()> status_;
   ScreenCopy screen_;
   int64_t last_copy_ = kNoCopy;
   int64_t copy_cost_ = kTimerInputHz / 1000;  // how long a copy takes, from 1 ms

@@ -5,8 +5,8 @@
 
 #include <vector>
 
+#include "host/formats/key_names.h"
 #include "host/live/live_host.h"
-#include "host/sim/key_names.h"
 
 namespace torvak {
 

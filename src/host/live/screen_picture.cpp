@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "host/sim/png_writer.h"
+#include "host/formats/png_writer.h"
 
 namespace torvak {
 

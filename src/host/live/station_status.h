@@ -1,13 +1,11 @@
 // What the station is doing, as the window title shows it. Read on the program's
-// thread (where the program's state lives) and handed to the window with a frame.
+// thread (tools/station_status_reader) and handed to the window with a frame.
 #pragma once
 
 #include <array>
 #include <cstdint>
 
 namespace torvak {
-
-struct Program;
 
 enum class StationActivity : uint8_t { menu, receive, hell_transmit, cw_transmit, tune, replay };
 
@@ -18,8 +16,5 @@ struct StationStatus {
   std::array<char, 21> replay_name{};   // while replaying
   friend bool operator==(const StationStatus&, const StationStatus&) = default;
 };
-
-// On the program's thread only.
-StationStatus read_station_status(const Program& program);
 
 }  // namespace torvak

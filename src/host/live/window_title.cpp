@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "host/sim/key_names.h"
+#include "host/formats/key_names.h"
 
 namespace torvak {
 

@@ -22,7 +22,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/sim/key_names.h"
+#include "host/formats/key_names.h"
 
 namespace torvak {
 

@@ -1,6 +1,6 @@
 #include "host/sim/script_run.h"
 
-#include "host/sim/screen_dump.h"
+#include "host/formats/screen_dump.h"
 
 namespace torvak {
 

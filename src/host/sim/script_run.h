@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "host/band/sim_band.h"
 #include "host/sim/script.h"
-#include "host/sim/sim_band.h"
 #include "host/sim/sim_host.h"
 
 namespace torvak {

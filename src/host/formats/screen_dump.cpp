@@ -1,0 +1,44 @@
+#include "host/formats/screen_dump.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "host/formats/key_names.h"
+#include "host/formats/png_writer.h"
+
+namespace torvak {
+
+std::string screen_text(const Pc& pc) {
+  std::string text;
+  for (int row = 0; row < pc.char_rows(); ++row) {
+    for (int col = 0; col < pc.char_cols(); ++col) text += cp437_to_utf8(pc.char_at(row, col));
+    text += '\n';
+  }
+  return text;
+}
+
+bool write_screen_text(const Pc& pc, const std::string& path, std::string& error) {
+  const std::string text = screen_text(pc);
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) {
+    error = std::strerror(errno);
+    return false;
+  }
+  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+  const int write_errno = errno;
+  if (std::fclose(file) != 0 || !written) {
+    error = std::strerror(written ? errno : write_errno);
+    return false;
+  }
+  return true;
+}
+
+bool write_screenshot(const Pc& pc, const std::string& path, std::string& error) {
+  std::vector<uint32_t> rgb;
+  pc.snapshot_rgb(rgb);
+  return write_png(path, pc.screen_width(), pc.screen_height(), rgb, error);
+}
+
+}  // namespace torvak

@@ -1,0 +1,35 @@
+#include "host/live/file_player.h"
+
+#include <chrono>
+
+namespace torvak {
+
+namespace {
+constexpr auto kPeriod = std::chrono::milliseconds(20);
+constexpr int64_t kLeadCycles = kTimerInputHz / 5;  // 200 ms ahead
+}  // namespace
+
+FilePlayer::FilePlayer(AudioDetector& detector, const LiveClock& clock)
+    : detector_(detector), clock_(clock), thread_(&FilePlayer::run, this) {}
+
+FilePlayer::~FilePlayer() {
+  {
+    const std::lock_guard lock(mutex_);
+    stop_ = true;
+  }
+  stop_asked_.notify_all();
+  thread_.join();
+}
+
+void FilePlayer::run() {
+  std::unique_lock lock(mutex_);
+  while (!stop_) {
+    lock.unlock();
+    const bool more = detector_.pump(clock_.now() + kLeadCycles);
+    lock.lock();
+    if (!more) break;
+    stop_asked_.wait_for(lock, kPeriod, [this] { return stop_; });
+  }
+}
+
+}  // namespace torvak

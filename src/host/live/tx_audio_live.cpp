@@ -1,0 +1,21 @@
+#include "host/live/tx_audio_live.h"
+
+namespace torvak {
+
+std::unique_ptr<TxAudioLive> TxAudioLive::open(const std::string& device, const ToneSettings& tone,
+                                               const LiveClock& clock, std::string& error) {
+  std::unique_ptr<TxAudioLive> tx(new TxAudioLive(clock, tone));
+  const auto make = [&tone](int rate) {
+    return KeyedTone(rate, tone.tone_hz, tone.shift_hz, kTxAmplitude);
+  };
+  if (!tx->out_.open(device == "default" ? nullptr : device.c_str(), tone.rate, make, error)) {
+    return nullptr;
+  }
+  return tx;
+}
+
+void TxAudioLive::lines_changed(int64_t cycles, LatchLines lines) {
+  if (const std::optional<ToneChange> change = keying_.change(cycles, lines)) out_.post(*change);
+}
+
+}  // namespace torvak

@@ -1,0 +1,71 @@
+#include "host/live/window_title.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "host/live/station_status.h"
+
+namespace torvak {
+namespace {
+
+template <size_t N>
+void put(std::array<char, N>& to, std::string_view name) {
+  name.copy(to.data(), N - 1);
+}
+
+StationStatus status(StationActivity activity, std::string_view capture = "",
+                     std::string_view replay = "") {
+  StationStatus s;
+  s.activity = activity;
+  put(s.capture_name, capture);
+  put(s.replay_name, replay);
+  return s;
+}
+
+TEST(WindowTitle, SaysWhatTheStationDoes) {
+  using A = StationActivity;
+  struct Case {
+    StationStatus status;
+    const char* notice;
+    const char* expected;
+    std::optional<long> slant = {};
+  } cases[] = {
+      {status(A::menu), "", "Torvak"},
+      {status(A::receive), "", "Torvak - receive"},
+      {status(A::hell_transmit), "", "Torvak - Hell transmit"},
+      {status(A::cw_transmit), "", "Torvak - CW transmit"},
+      {status(A::tune), "", "Torvak - tune"},
+      {status(A::receive, "HELLRX1.HRX"), "", "Torvak - receive - capture to HELLRX1.HRX"},
+      {status(A::hell_transmit, "HELLRX2.HRX"), "",
+       "Torvak - Hell transmit - capture to HELLRX2.HRX"},
+      {status(A::replay, "", "OLD.HRX"), "", "Torvak - replay of OLD.HRX"},
+      {status(A::replay, "HELLRX1.HRX", "OLD.HRX"), "",
+       "Torvak - replay of OLD.HRX - capture to HELLRX1.HRX"},
+      // Names are code page 437 bytes; the title is UTF-8.
+      {status(A::replay, "",
+              "\x84"
+              "BUNG.HRX"),
+       "", "Torvak - replay of \u00e4BUNG.HRX"},
+      {status(A::receive), "saved torvak-2026-12-25-031501.png",
+       "Torvak - receive - saved torvak-2026-12-25-031501.png"},
+      {status(A::menu), "picture not saved: Permission denied",
+       "Torvak - picture not saved: Permission denied"},
+      // The audio detector's slant reading, signed.
+      {status(A::receive), "", "Torvak - receive - slant -437 ppm", -437},
+      {status(A::receive), "", "Torvak - receive - slant +12 ppm", 12},
+      {status(A::receive), "", "Torvak - receive - slant 0 ppm", 0},
+      {status(A::receive, "HELLRX1.HRX"), "saved torvak-2026-12-25-031501.png",
+       "Torvak - receive - capture to HELLRX1.HRX - slant -3 ppm - saved "
+       "torvak-2026-12-25-031501.png",
+       -3},
+  };
+  for (const Case& c : cases) EXPECT_EQ(window_title(c.status, c.slant, c.notice), c.expected);
+}
+
+}  // namespace
+}  // namespace torvak
