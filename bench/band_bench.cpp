@@ -8,9 +8,9 @@
 
 #include "engine/line_control.h"
 #include "engine/tick_timer.h"
-#include "host/band/hell_air.h"
 #include "host/band/hell_reader.h"
 #include "host/band/sim_band.h"
+#include "host/common/hell_rates.h"
 #include "support/sim_machine.h"
 #include "tables/glyph_table.h"
 

@@ -1,4 +1,4 @@
-// torvak --render on 10 MB captures: all zeros (an empty band), random bytes (the most
+// torvak --render on 10 MB captures: all zeros (empty rows), random bytes (the most
 // work for the picture's compression) and a reception (a remote station calling in
 // noise, recorded by a headless station run and repeated to the length), drawn on one
 // thread and on every processor.

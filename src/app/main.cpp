@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
   if (!options->render.empty()) return torvak::run_render(*options);
   if (options->headless) return torvak::run_headless(*options);
 #ifdef TORVAK_HAVE_LIVE
-  return torvak::run_live(*options);
+  return torvak::run_window(*options);
 #else
   std::fputs(
       "torvak: this build has no window (built with TORVAK_LIVE=OFF); run it headless:\n"

@@ -46,7 +46,7 @@ std::unique_ptr<SimBand> build_band(const HostOptions& options);
 
 // Each returns the process exit status.
 int run_headless(const HostOptions& options);
-int run_live(const HostOptions& options);
+int run_window(const HostOptions& options);
 int run_render(const HostOptions& options);
 
 }  // namespace torvak

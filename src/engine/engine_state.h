@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "platform/lpt_wiring.h"
 #include "platform/pc.h"
 
 namespace torvak {
@@ -40,9 +41,9 @@ struct Timing {
 // The printer-port line: receive, transmit without carrier, transmit with the carrier keyed.
 enum class LineState : int16_t { kRx = 0, kTxStandby = 1, kTxCarrier = 2 };
 
-inline constexpr uint8_t lpt_rx_byte = 0xF9;
-inline constexpr uint8_t lpt_standby_byte = 0xF5;
-inline constexpr uint8_t lpt_carrier_byte = 0xF6;
+inline constexpr uint8_t lpt_rx_byte = lpt_wiring::kReceiveByte;
+inline constexpr uint8_t lpt_standby_byte = lpt_wiring::kStandbyByte;
+inline constexpr uint8_t lpt_carrier_byte = lpt_wiring::kCarrierByte;
 
 enum class TxMode : int16_t { kReceive = 0, kHell = 1, kCw = 2 };
 

@@ -1,5 +1,6 @@
 #include "engine/sampling.h"
 
+#include "platform/lpt_wiring.h"
 #include "platform/pc_ports.h"
 #include "program/program.h"
 
@@ -8,9 +9,9 @@ namespace torvak {
 namespace {
 
 // Status register bit 5, connector pin 12: the detector's output.
-constexpr uint8_t kDetectorBit = 0x20;
+constexpr uint8_t kDetectorBit = lpt_wiring::kDetectorBit;
 // Data register bit 7: low starts a conversion of the pulse-width converter.
-constexpr uint16_t kConvertBit = 0x80;
+constexpr uint16_t kConvertBit = lpt_wiring::kConvertLine;
 constexpr int16_t kFullSignal = 4096;
 
 uint16_t latch_counter0(Pc& pc) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/lpt_wiring.h"
+
 namespace torvak {
 
 ParallelPort::ParallelPort(PortBus& bus, uint16_t base) : base_(base) {
@@ -14,7 +16,7 @@ uint8_t ParallelPort::port_read(uint16_t port, int64_t now) {
     case 0:
       return data_;
     case 1:
-      return device_ != nullptr ? device_->status(now) : 0x7F;
+      return device_ != nullptr ? device_->status(now) : lpt_wiring::kIdleStatus;
     default:
       return control_;
   }

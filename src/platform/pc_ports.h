@@ -1,12 +1,14 @@
-// The PC's I/O ports that the engine programs, and the commands it writes to them.
+// The PC's I/O ports: where each chip answers (the chips attach themselves here) and the
+// commands the program writes to them.
 #pragma once
 
 #include <cstdint>
 
 namespace torvak::pc_port {
 
-// 8259 interrupt controller: non-specific end of interrupt.
+// 8259 interrupt controller: command and mask registers; non-specific end of interrupt.
 inline constexpr uint16_t kPicCommand = 0x20;
+inline constexpr uint16_t kPicMask = 0x21;
 inline constexpr uint8_t kEndOfInterrupt = 0x20;
 
 // 8254 interval timer: counter 0 (the tick), counter 2 (the side tone), mode register.

@@ -1,10 +1,12 @@
 #include "platform/pic.h"
 
+#include "platform/pc_ports.h"
+
 namespace torvak {
 
 namespace {
-constexpr uint16_t kCommandPort = 0x20;
-constexpr uint16_t kMaskPort = 0x21;
+constexpr uint16_t kCommandPort = pc_port::kPicCommand;
+constexpr uint16_t kMaskPort = pc_port::kPicMask;
 }  // namespace
 
 Pic::Pic(PortBus& bus) { bus.attach(kCommandPort, kMaskPort, *this); }

@@ -1,11 +1,13 @@
 #include "platform/pit.h"
 
+#include "platform/pc_ports.h"
+
 namespace torvak {
 
 namespace {
-constexpr uint16_t kCounter0Port = 0x40;
-constexpr uint16_t kCounter2Port = 0x42;
-constexpr uint16_t kControlPort = 0x43;
+constexpr uint16_t kCounter0Port = pc_port::kCounter0;
+constexpr uint16_t kCounter2Port = pc_port::kCounter2;
+constexpr uint16_t kControlPort = pc_port::kTimerCommand;
 }  // namespace
 
 Pit::Pit(PortBus& bus) {

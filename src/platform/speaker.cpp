@@ -1,9 +1,11 @@
 #include "platform/speaker.h"
 
+#include "platform/pc_ports.h"
+
 namespace torvak {
 
 namespace {
-constexpr uint16_t kGatePort = 0x61;
+constexpr uint16_t kGatePort = pc_port::kSpeaker;
 }  // namespace
 
 SpeakerGate::SpeakerGate(PortBus& bus, Pit& pit) : pit_(pit) {

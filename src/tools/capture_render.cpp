@@ -115,7 +115,7 @@ bool measure_page(const fs::path& settings_dir, uint64_t samples, Page& page, st
 
 // A part of the picture, ready for the file.
 struct DrawnPart {
-  PngBand band;
+  PngRows png;
   int end_row = 0;  // below its rows (the last part's: the picture's height)
   int width = 0;
   uint32_t colours[256] = {};
@@ -138,8 +138,8 @@ DrawnPart draw_part(const std::vector<RenderPart>& parts, size_t index,
   }
   screen.pc().pixel_colours(drawn.colours);
   drawn.width = screen.pc().screen_width();
-  drawn.band = compress_png_band(screen.pc().pixel_row(part.first_row - part.row_offset),
-                                 drawn.width, drawn.width, drawn.end_row - part.first_row, last);
+  drawn.png = compress_png_rows(screen.pc().pixel_row(part.first_row - part.row_offset),
+                                drawn.width, drawn.width, drawn.end_row - part.first_row, last);
   return drawn;
 }
 
@@ -157,9 +157,9 @@ bool draw_picture(const std::vector<RenderPart>& parts, const RetimedSamples& sa
   IndexedPngWriter picture;
   bool written = picture.open(path, end.width, end.end_row, end.colours, error);
   for (size_t j = 0; written && j + 1 < parts.size(); ++j) {
-    written = picture.write_band(work.take(j).band, error);
+    written = picture.write_rows(work.take(j).png, error);
   }
-  if (!written || !picture.write_band(end.band, error) || !picture.close(error)) return false;
+  if (!written || !picture.write_rows(end.png, error) || !picture.close(error)) return false;
   outcome.width = end.width;
   outcome.height = end.end_row;
   return true;

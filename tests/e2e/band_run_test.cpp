@@ -10,9 +10,9 @@
 
 #include "e2e/program_run.h"
 #include "host/band/band_traffic.h"
-#include "host/band/hell_air.h"
 #include "host/band/hell_reader.h"
 #include "host/band/sim_band.h"
+#include "host/common/hell_rates.h"
 
 namespace torvak {
 namespace {

@@ -13,6 +13,7 @@
 
 #include "engine/tick_timer.h"
 #include "host/audio/hell_mode.h"
+#include "host/common/hell_rates.h"
 #include "host/sim/sim_host.h"
 #include "platform/pc.h"
 #include "program/program.h"
@@ -68,6 +69,11 @@ TEST(HellMode, DocumentedSymbolRates) {
   EXPECT_EQ(find_hell_mode("x9")->resolution, 1);
   EXPECT_EQ(find_hell_mode("feld")->resolution, 0);
   EXPECT_EQ(find_hell_mode("hell80"), nullptr);
+}
+
+// The simulated band sends at the symbol the station's settings start from.
+TEST(HellRates, TheBandKeysAtTheStationsDefaultSymbol) {
+  EXPECT_EQ(Settings{}.symbolrate_ms, static_cast<float>(kStationSymbolMicros) / 1000.0f);
 }
 
 TEST(SettingsReads, PiecesAreTheProgramsLineReads) {

@@ -9,10 +9,9 @@
 #include <span>
 #include <string_view>
 
-namespace torvak {
+#include "host/common/hell_rates.h"
 
-// Feld-Hell's keying: 122.5 dots, 245 half-dots a second.
-inline constexpr double kFeldHalfDotsPerSecond = 245.0;
+namespace torvak {
 
 struct HellMode {
   std::string_view name;   // as --mode takes it

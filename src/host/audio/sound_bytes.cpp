@@ -4,13 +4,12 @@
 
 #include "host/audio/audio_detector.h"
 #include "host/audio/sound_file.h"
+#include "platform/lpt_wiring.h"
 
 namespace torvak {
 
 namespace {
 constexpr int64_t kReadCycles = kTimerInputHz / 500;  // a 2 ms tick
-constexpr uint8_t kDetectorBit = 0x20;
-constexpr uint8_t kReceive = 0xF9;
 }  // namespace
 
 SoundBytesOutcome detect_sound_bytes(std::span<const uint8_t> bytes, double tone_hz,
@@ -22,13 +21,13 @@ SoundBytesOutcome detect_sound_bytes(std::span<const uint8_t> bytes, double tone
   outcome.opened = true;
   const std::unique_ptr<AudioDetector> detector =
       AudioDetector::from_file(std::move(file), DetectorSettings{tone_hz, 0, true});
-  detector->data_written(0, kReceive);
+  detector->data_written(0, lpt_wiring::kReceiveByte);
   const auto end =
       static_cast<int64_t>(max_seconds * kTimerInputHz) + AudioDetector::kFileStartCycles;
   bool more = true;
   for (int64_t t = 0; t < end; t += kReadCycles) {
     if (more) more = detector->pump(t + kReadCycles);
-    if ((detector->status(t) & kDetectorBit) == 0) ++outcome.heard;
+    if ((detector->status(t) & lpt_wiring::kDetectorBit) == 0) ++outcome.heard;
     ++outcome.reads;
     if (!more && t >= detector->laid_out_until()) break;
   }

@@ -5,7 +5,7 @@
 #include <climits>
 #include <cmath>
 
-#include "host/band/hell_air.h"
+#include "host/common/hell_rates.h"
 
 namespace torvak {
 

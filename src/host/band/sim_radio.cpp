@@ -4,7 +4,8 @@
 #include <cmath>
 #include <numbers>
 
-#include "host/band/hell_air.h"
+#include "host/common/hell_rates.h"
+#include "platform/lpt_wiring.h"
 
 namespace torvak {
 
@@ -50,7 +51,7 @@ double SimRadio::value_at(const std::vector<Setting>& settings, int64_t cycles) 
 }
 
 void SimRadio::data_written(int64_t cycles, uint8_t value) {
-  own_carrier_ = (value & 0x02) != 0 && (value & 0x01) == 0;
+  own_carrier_ = lpt_wiring::carrier_keyed(value);
   pins_.data_written(cycles, value, [this](int64_t at) { return strength(at); });
 }
 

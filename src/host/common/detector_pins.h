@@ -12,6 +12,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "platform/lpt_wiring.h"
+
 namespace torvak {
 
 class DetectorPins {
@@ -42,11 +44,9 @@ class DetectorPins {
   }
 
  private:
-  // Status register with nothing else driving it: bits 0-6 high, BUSY (bit 7) read
-  // inverted as low. Bit 5 is the detector.
-  static constexpr uint8_t kIdleStatus = 0x7F;
-  static constexpr uint8_t kDetectorBit = 0x20;
-  static constexpr uint8_t kConvertBit = 0x80;  // D7: low while a conversion runs
+  static constexpr uint8_t kIdleStatus = lpt_wiring::kIdleStatus;
+  static constexpr uint8_t kDetectorBit = lpt_wiring::kDetectorBit;
+  static constexpr uint8_t kConvertBit = lpt_wiring::kConvertLine;
   // The converter's pulse: 100 counts for no signal, 400 for full strength.
   static constexpr double kPulseBaseCounts = 100.0;
   static constexpr double kPulseSpanCounts = 300.0;

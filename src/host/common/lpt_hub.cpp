@@ -25,7 +25,7 @@ void LptHub::data_written(int64_t cycles, uint8_t value) {
 }
 
 uint8_t LptHub::status(int64_t cycles) {
-  return input_ != nullptr ? input_->status(cycles) : 0x7F;
+  return input_ != nullptr ? input_->status(cycles) : lpt_wiring::kIdleStatus;
 }
 
 }  // namespace torvak

@@ -2,18 +2,14 @@
 // register (the simulated band, a real port through ppdev, an audio detector) and any
 // number of outputs that follow the lines the data latch shows (an audio transmitter,
 // serial RTS/DTR keying, the rig's PTT).
-//
-// The station's data bytes, as the transmitter interface reads them:
-//   F9h  receive       D2 low            (no PTT, no carrier)
-//   F5h  TX standby    D2 high, D1 low   (PTT, no carrier)
-//   F6h  TX carrier    D2 high, D1 high  (PTT and carrier)
-// D7 is taken low for one converter measurement; it keys nothing.
+// The data bytes' meaning is platform/lpt_wiring.h's.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/lpt_wiring.h"
 #include "platform/pc.h"
 
 namespace torvak {
@@ -24,9 +20,9 @@ struct LatchLines {
   friend bool operator==(const LatchLines&, const LatchLines&) = default;
 };
 
-// The lines a data byte shows: carrier is D1 high and D0 low, transmit D2 high.
+// The lines a data byte shows.
 constexpr LatchLines latch_lines(uint8_t data) {
-  return LatchLines{(data & 0x04) != 0, (data & 0x03) == 0x02};
+  return LatchLines{lpt_wiring::transmit_keyed(data), lpt_wiring::carrier_keyed(data)};
 }
 
 // Follows the lines. Called on the program's thread, often inside the tick handler:

@@ -83,15 +83,15 @@ bool write_indexed_png(const std::string& path, int width, int height, const uin
   }
   IndexedPngWriter writer;
   return writer.open(path, width, height, colours, error) &&
-         writer.write_band(compress_png_band(pixels, width, stride, height, true), error) &&
+         writer.write_rows(compress_png_rows(pixels, width, stride, height, true), error) &&
          writer.close(error);
 }
 
-PngBand compress_png_band(const uint8_t* pixels, int width, int stride, int rows, bool last) {
-  PngBand band;
-  band.width = width;
-  band.rows = rows;
-  band.last = last;
+PngRows compress_png_rows(const uint8_t* pixels, int width, int stride, int rows, bool last) {
+  PngRows part;
+  part.width = width;
+  part.rows = rows;
+  part.last = last;
   // Each row as stored: filter type 0 (none), then its values.
   const size_t row_bytes = static_cast<size_t>(width) + 1;
   std::vector<uint8_t> stored(row_bytes * static_cast<size_t>(std::max(rows, 0)));
@@ -101,29 +101,29 @@ PngBand compress_png_band(const uint8_t* pixels, int width, int stride, int rows
     std::memcpy(out + 1, pixels + static_cast<size_t>(y) * static_cast<size_t>(stride),
                 static_cast<size_t>(width));
   }
-  band.stored_bytes = stored.size();
-  band.adler =
+  part.stored_bytes = stored.size();
+  part.adler =
       static_cast<uint32_t>(adler32_z(1, stored.data(), static_cast<z_size_t>(stored.size())));
 
   // Pictures of long receptions are large: the fastest compression (several times faster
-  // than the default, the file a third larger). A band ends on a byte boundary so that the
+  // than the default, the file a third larger). A part ends on a byte boundary so that the
   // next one can follow it, with a window of its own.
   z_stream z{};
   if (deflateInit2(&z, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) throw std::bad_alloc();
-  band.deflated.resize(deflateBound(&z, static_cast<uLong>(stored.size())) + 16);
+  part.deflated.resize(deflateBound(&z, static_cast<uLong>(stored.size())) + 16);
   z.next_in = stored.data();
   z.avail_in = static_cast<uInt>(stored.size());
   // Done once a call leaves room unused.
   for (;;) {
-    z.next_out = band.deflated.data() + z.total_out;
-    z.avail_out = static_cast<uInt>(band.deflated.size() - z.total_out);
+    z.next_out = part.deflated.data() + z.total_out;
+    z.avail_out = static_cast<uInt>(part.deflated.size() - z.total_out);
     deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH);
     if (z.avail_out != 0) break;
-    band.deflated.resize(band.deflated.size() * 2);
+    part.deflated.resize(part.deflated.size() * 2);
   }
-  band.deflated.resize(z.total_out);
+  part.deflated.resize(z.total_out);
   deflateEnd(&z);
-  return band;
+  return part;
 }
 
 IndexedPngWriter::~IndexedPngWriter() {
@@ -175,26 +175,26 @@ bool IndexedPngWriter::open(const std::string& path, int width, int height,
   return true;
 }
 
-bool IndexedPngWriter::write_band(const PngBand& band, std::string& error) {
-  if (png_ == nullptr || ended_ || band.width != width_ || band.rows > rows_left_ ||
-      band.last != (band.rows == rows_left_)) {
+bool IndexedPngWriter::write_rows(const PngRows& part, std::string& error) {
+  if (png_ == nullptr || ended_ || part.width != width_ || part.rows > rows_left_ ||
+      part.last != (part.rows == rows_left_)) {
     error = "the picture's rows do not add up";
     release();
     return false;
   }
   errno = 0;
   if (setjmp(png_jmpbuf(png_)) != 0) return fail(error);
-  // One image data chunk a band: the zlib header before the first, the check of all the
+  // One image data chunk a part: the zlib header before the first, the check of all the
   // stored bytes after the last.
   static constexpr png_byte kZlibHeader[2] = {0x78, 0x01};  // deflate, 32K window, fastest
   const uint32_t length =
-      static_cast<uint32_t>(band.deflated.size()) + (first_ ? 2 : 0) + (band.last ? 4 : 0);
+      static_cast<uint32_t>(part.deflated.size()) + (first_ ? 2 : 0) + (part.last ? 4 : 0);
   png_write_chunk_start(png_, reinterpret_cast<png_const_bytep>("IDAT"), length);
   if (first_) png_write_chunk_data(png_, kZlibHeader, sizeof kZlibHeader);
-  png_write_chunk_data(png_, band.deflated.data(), band.deflated.size());
+  png_write_chunk_data(png_, part.deflated.data(), part.deflated.size());
   adler_ = static_cast<uint32_t>(
-      adler32_combine(adler_, band.adler, static_cast<z_off_t>(band.stored_bytes)));
-  if (band.last) {
+      adler32_combine(adler_, part.adler, static_cast<z_off_t>(part.stored_bytes)));
+  if (part.last) {
     const png_byte check[4] = {static_cast<png_byte>(adler_ >> 24),
                                static_cast<png_byte>(adler_ >> 16),
                                static_cast<png_byte>(adler_ >> 8), static_cast<png_byte>(adler_)};
@@ -203,7 +203,7 @@ bool IndexedPngWriter::write_band(const PngBand& band, std::string& error) {
   }
   png_write_chunk_end(png_);
   first_ = false;
-  rows_left_ -= band.rows;
+  rows_left_ -= part.rows;
   return true;
 }
 

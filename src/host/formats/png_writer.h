@@ -25,8 +25,8 @@ bool write_indexed_png(const std::string& path, int width, int height, const uin
                        int stride, const uint32_t (&colours)[256], std::string& error);
 
 // Rows of pixel values compressed for an indexed PNG, apart from the rest of the
-// picture: the bands of one picture can be compressed on several threads at once.
-struct PngBand {
+// picture: the parts of one picture can be compressed on several threads at once.
+struct PngRows {
   std::vector<uint8_t> deflated;  // raw deflate, ending on a byte (the final block if last)
   uint32_t adler = 1;             // of the rows as stored, a filter byte before each
   uint64_t stored_bytes = 0;
@@ -34,10 +34,10 @@ struct PngBand {
   int rows = 0;
   bool last = false;
 };
-// `rows` rows of `width` values, `stride` bytes apart; `last` for the picture's last band.
-PngBand compress_png_band(const uint8_t* pixels, int width, int stride, int rows, bool last);
+// `rows` rows of `width` values, `stride` bytes apart; `last` for the picture's last part.
+PngRows compress_png_rows(const uint8_t* pixels, int width, int stride, int rows, bool last);
 
-// An indexed PNG written band after band. Each call returns false with the reason in
+// An indexed PNG written part after part. Each call returns false with the reason in
 // `error` once anything has failed; a file left unfinished is closed as it stands.
 class IndexedPngWriter {
  public:
@@ -48,9 +48,9 @@ class IndexedPngWriter {
 
   bool open(const std::string& path, int width, int height, const uint32_t (&colours)[256],
             std::string& error);
-  // The next band: the bands' rows add up to the height, the last one last.
-  bool write_band(const PngBand& band, std::string& error);
-  // After the last band: ends the file and closes it.
+  // The next part: the parts' rows add up to the height, the last one last.
+  bool write_rows(const PngRows& part, std::string& error);
+  // After the last part: ends the file and closes it.
   bool close(std::string& error);
 
  private:

@@ -9,12 +9,12 @@
 #include <cstring>
 
 #include "host/sim/port_record.h"
+#include "platform/lpt_wiring.h"
 
 namespace torvak {
 
 namespace {
 
-constexpr uint8_t kReceive = 0xF9;
 // How long a note waits for the writer thread to finish a drain before it writes its
 // line anyway (the writer may be the thread that faulted, or stuck on a slow disk).
 constexpr int kDrainWaitMs = 200;
@@ -127,7 +127,7 @@ void LivePortLog::note_write(uint16_t port, uint8_t value) {
 
 void LivePortLog::note_receive(void* self) {
   auto* log = static_cast<LivePortLog*>(self);
-  log->note_write(log->receive_port_, kReceive);
+  log->note_write(log->receive_port_, lpt_wiring::kReceiveByte);
 }
 
 void LivePortLog::record_line_to_receive(LineToReceive& line, uint16_t lpt_base) {

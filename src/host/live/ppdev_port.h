@@ -8,6 +8,7 @@
 #include <string>
 
 #include "host/common/line_to_receive.h"
+#include "platform/lpt_wiring.h"
 #include "platform/pc.h"
 
 namespace torvak {
@@ -46,7 +47,7 @@ class PpdevPort final : public LptDevice {
   void write_receive();
 
   int fd_;
-  uint8_t last_status_ = 0x7F;
+  uint8_t last_status_ = lpt_wiring::kIdleStatus;
   LineToReceive* line_ = nullptr;
   // A write in progress and the port shut: each side sets its own flag before it looks at
   // the other's, so that no write of the program's lands after the shutting F9h.

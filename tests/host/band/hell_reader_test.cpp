@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "host/band/hell_air.h"
+#include "host/common/hell_rates.h"
 #include "support/engine_rig.h"
 
 namespace torvak::test {

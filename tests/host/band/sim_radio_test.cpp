@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "host/band/hell_air.h"
+#include "host/common/hell_rates.h"
 #include "support/engine_rig.h"
 
 namespace torvak::test {

@@ -1,5 +1,5 @@
 // Screenshots: a PNG of the given size, and a failed write that leaves its target alone.
-// Indexed pictures written in bands: the rows as given, in any split.
+// Indexed pictures written in parts: the rows as given, in any split.
 #include "host/formats/png_writer.h"
 
 #include <gtest/gtest.h>
@@ -56,27 +56,27 @@ TEST(IndexedPng, BandsOfAnySizeMakeThePictureTheRowsGive) {
   for (int y = 0; y < kHeight; ++y) {
     for (int x = 0; x < kWidth; ++x) expected.push_back(colours[pixels[y * kStride + x]]);
   }
-  // Rows per band; an empty band anywhere is allowed.
+  // Rows per part; an empty part anywhere is allowed.
   const std::vector<std::vector<int>> splits = {{50}, {1, 49}, {20, 0, 17, 13}, {49, 1}};
   TempDir dir;
   for (const auto& split : splits) {
     ASSERT_EQ(std::accumulate(split.begin(), split.end(), 0), kHeight);
-    const std::string path = (dir.path() / "bands.png").string();
+    const std::string path = (dir.path() / "parts.png").string();
     IndexedPngWriter writer;
     std::string error;
     ASSERT_TRUE(writer.open(path, kWidth, kHeight, colours, error)) << error;
     int row = 0;
     for (size_t b = 0; b < split.size(); ++b) {
-      const PngBand band = compress_png_band(&pixels[row * kStride], kWidth, kStride, split[b],
+      const PngRows part = compress_png_rows(&pixels[row * kStride], kWidth, kStride, split[b],
                                              b + 1 == split.size());
-      ASSERT_TRUE(writer.write_band(band, error)) << error;
+      ASSERT_TRUE(writer.write_rows(part, error)) << error;
       row += split[b];
     }
     ASSERT_TRUE(writer.close(error)) << error;
     const PngPicture picture = read_png(path);
     EXPECT_EQ(picture.width, kWidth);
     EXPECT_EQ(picture.height, kHeight);
-    EXPECT_EQ(picture.rgb, expected) << split.size() << " bands";
+    EXPECT_EQ(picture.rgb, expected) << split.size() << " parts";
   }
   const std::string whole = (dir.path() / "whole.png").string();
   std::string error;
@@ -93,13 +93,13 @@ TEST(IndexedPng, RowsThatDoNotAddUpOrAFullDiskFail) {
   {
     IndexedPngWriter writer;  // a last band short of the height
     ASSERT_TRUE(writer.open(path, 64, 64, colours, error));
-    EXPECT_FALSE(writer.write_band(compress_png_band(pixels.data(), 64, 64, 63, true), error));
+    EXPECT_FALSE(writer.write_rows(compress_png_rows(pixels.data(), 64, 64, 63, true), error));
     EXPECT_FALSE(error.empty());
   }
   {
     IndexedPngWriter writer;  // closed before the last band
     ASSERT_TRUE(writer.open(path, 64, 64, colours, error));
-    ASSERT_TRUE(writer.write_band(compress_png_band(pixels.data(), 64, 64, 32, false), error));
+    ASSERT_TRUE(writer.write_rows(compress_png_rows(pixels.data(), 64, 64, 32, false), error));
     error.clear();
     EXPECT_FALSE(writer.close(error));
     EXPECT_FALSE(error.empty());

@@ -1,7 +1,5 @@
-// A live run: the station in a window, on real time (host/live/live_run.h), with the
+// A window run: the station in a window, on real time (host/live/live_run.h), with the
 // keying outputs and the sound the options name.
-#include "host/live/live_run.h"
-
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -13,6 +11,7 @@
 #include "host/common/lpt_hub.h"
 #include "host/live/live_audio.h"
 #include "host/live/live_host.h"
+#include "host/live/live_run.h"
 #include "host/rig/keying_outputs.h"
 #include "program/program.h"
 #include "shell/main_menu.h"
@@ -61,7 +60,7 @@ class StationDevices final : public LiveDevices {
 
 }  // namespace
 
-int run_live(const HostOptions& options) {
+int run_window(const HostOptions& options) {
   // Serial lines and the rig are had before anything else opens, as the port is.
   std::string error;
   const std::unique_ptr<KeyingOutputs> keying =
