@@ -124,14 +124,16 @@ constexpr const char* kExplanation[] = {
     "F6, F7, F8, F9 are stored here at program end.\n",
 };
 
-// The value field starts at the 21st character, after the label, its colon and
-// one space. A line read is at most 49 characters, its line end included.
-constexpr std::size_t kValueColumn = 20;
-constexpr int kLineChars = 49;
+constexpr std::size_t kValueColumn = kSettingsValueColumn;
+constexpr int kLineChars = kSettingsLineChars;
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
+
+const char* settings_line_format(size_t line) {
+  return line < std::size(kLines) ? kLines[line].format : nullptr;
+}
 
 int16_t decimal_int16(const char* text) {
   while (*text == ' ' || *text == '\t') ++text;

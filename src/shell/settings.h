@@ -1,6 +1,7 @@
 // The 18 persisted settings and the settings file Torvak.ini.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace torvak {
@@ -36,6 +37,17 @@ struct Settings {
 };
 
 inline constexpr const char* kSettingsFileName = "Torvak.ini";
+
+// The file's layout: a line's format as the program writes it (nullptr past the last
+// setting), the lines of the symbol rate and the resolution, the column where a value
+// starts (after the label, its colon and one space) and the most a line read takes,
+// its line end included.
+const char* settings_line_format(size_t line);
+inline constexpr size_t kVideomodeLine = 0;
+inline constexpr size_t kSymbolrateLine = 1;
+inline constexpr size_t kResolutionLine = 2;
+inline constexpr size_t kSettingsValueColumn = 20;
+inline constexpr int kSettingsLineChars = 49;
 
 void load_settings(Program& p);
 void save_settings(Program& p);

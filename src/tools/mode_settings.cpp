@@ -34,15 +34,9 @@ double first_giving(int32_t divisor, int16_t resolution) {
   return hi;
 }
 
-// The first three lines of the settings file, as the program writes them.
-constexpr const char* kVideomodeLine = "Videomode    (0-3):  %i \n";
-constexpr const char* kSymbolrateLine = "Symbolrate 8.163ms:  %f \n";
-constexpr const char* kResolutionLine = "Resolution   (1-4):  %i \n";
-constexpr size_t kSymbolrateRead = 1;
-constexpr size_t kResolutionRead = 2;
 // Where a line's value starts, and how much a line read takes.
-constexpr size_t kValueColumn = 20;
-constexpr size_t kReadChars = 49;
+constexpr size_t kValueColumn = kSettingsValueColumn;
+constexpr size_t kReadChars = kSettingsLineChars;
 constexpr char kCtrlZ = 26;
 
 std::string formatted(const char* format, double value) {
@@ -67,11 +61,11 @@ Settings user_settings(const std::optional<std::string>& on_disk) {
   Settings settings;
   if (on_disk) {
     const std::vector<std::string> reads = settings_reads(*on_disk);
-    if (reads.size() > kSymbolrateRead) {
-      settings.symbolrate_ms = decimal_float(field_of(reads[kSymbolrateRead]));
+    if (reads.size() > kSymbolrateLine) {
+      settings.symbolrate_ms = decimal_float(field_of(reads[kSymbolrateLine]));
     }
-    if (reads.size() > kResolutionRead) {
-      settings.resolution = decimal_int16(field_of(reads[kResolutionRead]));
+    if (reads.size() > kResolutionLine) {
+      settings.resolution = decimal_int16(field_of(reads[kResolutionLine]));
     }
   }
   limit_settings(settings);
@@ -145,15 +139,18 @@ std::optional<std::string> ModeSettingsView::shown(const std::optional<std::stri
   user_file_ = on_disk;
   const Timing mode = timing(on_disk);
   std::vector<std::string> reads = settings_reads(on_disk.value_or(""));
-  const size_t needed = mode_.resolution != 0 ? kResolutionRead + 1 : kSymbolrateRead + 1;
-  if (reads.empty()) reads.push_back(formatted(kVideomodeLine, Settings{}.videomode));
+  const size_t needed = mode_.resolution != 0 ? kResolutionLine + 1 : kSymbolrateLine + 1;
+  if (reads.empty())
+    reads.push_back(formatted(settings_line_format(kVideomodeLine), Settings{}.videomode));
   // Lines added after the file's last one start a line of their own.
   if (reads.size() < needed && reads.back().back() != '\n' && reads.back().size() < kReadChars) {
     reads.back() += '\n';
   }
   while (reads.size() < needed) reads.emplace_back();
-  reads[kSymbolrateRead] = formatted(kSymbolrateLine, static_cast<double>(mode.symbolrate_ms));
-  if (mode_.resolution != 0) reads[kResolutionRead] = formatted(kResolutionLine, mode.resolution);
+  reads[kSymbolrateLine] =
+      formatted(settings_line_format(kSymbolrateLine), static_cast<double>(mode.symbolrate_ms));
+  if (mode_.resolution != 0)
+    reads[kResolutionLine] = formatted(settings_line_format(kResolutionLine), mode.resolution);
   return with_crlf(reads);
 }
 
@@ -163,9 +160,9 @@ std::string ModeSettingsView::stored(const std::string& written) {
   const Settings user = user_settings(user_file_);
   std::string text = written;
   const auto value = [](float ms) { return formatted("%f", static_cast<double>(ms)); };
-  swap_value(text, kSymbolrateRead, value(mode.symbolrate_ms), value(user.symbolrate_ms));
+  swap_value(text, kSymbolrateLine, value(mode.symbolrate_ms), value(user.symbolrate_ms));
   if (mode_.resolution != 0) {
-    swap_value(text, kResolutionRead, formatted("%i", mode.resolution),
+    swap_value(text, kResolutionLine, formatted("%i", mode.resolution),
                formatted("%i", user.resolution));
   }
   return text;
