@@ -36,11 +36,14 @@ sleep 1.5  # the start-up pause before the menu
 press 1 Return
 sleep "$seconds"
 press Print
+picture=""
 for _ in $(seq 50); do
-  picture=$(ls torvak-*.png 2> /dev/null | head -1) && [ -n "$picture" ] && break
+  for saved in torvak-*.png; do [ -e "$saved" ] && picture=$saved; done
+  [ -z "$picture" ] || break
   sleep 0.1
 done
-[ -n "${picture:-}" ] || { echo "the station saved no picture: $(cat err.txt)" >&2; exit 1; }
+[ -n "$picture" ] || { echo "the station saved no picture: $(cat err.txt)" >&2; exit 1; }
+# Leaving through the start menu: the picture is complete once the station has ended.
 press Escape 4 Return
 wait_bounded "$station_pid" 20
 station_pid=""
