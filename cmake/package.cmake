@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A Debian package of the installed files (cpack -G DEB in the build directory). Its
 # dependencies are what the executable links, found by dpkg-shlibdeps, and the console
 # font, which is read at run time.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Makes docs/images/receiving.png, the README's picture: the station in its window on a
 # virtual display (Xvfb), receiving the simulated band of a fixed seed, saved by the
 # station's own PrintScreen key.

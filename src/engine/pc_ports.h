@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The PC's I/O ports that the engine programs, and the commands it writes to them.
 #pragma once
 

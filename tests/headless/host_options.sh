@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The executable's options and the ways a headless run ends: --help, bad options,
 # script errors before anything runs, --lpt-base, and a script that ends first.
 # Usage: host_options.sh TORVAK_BINARY TESTS_HEADLESS_DIR

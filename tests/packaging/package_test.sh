@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian package: build it with CPack, unpack it into a scratch root, and run the
 # station from there: --help, a short headless session, and the manual page; and what
 # Debian asks of a package: its description, a machine-readable copyright, a manual page

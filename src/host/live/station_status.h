@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the station is doing, as the window title shows it. Read on the program's
 // thread (where the program's state lives) and handed to the window with a frame.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Feld-Hell as remote stations send it on the air: 8.163 ms a symbol (122.5 baud), two
 // half-dots a symbol. A half-dot lasts kAirHalfDotNumerator / kAirHalfDotDenominator timer
 // input cycles (about 4870), kept as a fraction so that long transmissions stay exact.
