@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The audio detector's cost: one second of received audio through the whole path
 // (decoding, resampling, band-pass, gain, slant meter, laying out), for a file at the
 // detector's own rate and at 48000 Hz, in every Hell mode (a 48000 Hz file), and the

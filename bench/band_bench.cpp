@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the simulated band costs the station: reading a transmission back from its keying
 // (done once, as the line returns to receive), and one receive tick on the band while a
 // station calls.

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Prints one table of every benchmark: Google Benchmark JSON files, and the headless
 run figures that scripts/bench.sh measured (lines "name<TAB>figure")."""
 import json

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Keying accuracy from a port log: each carrier edge against its ideal time on the
 // absolute tick schedule (median, 99th percentile and maximum error) and the long-run
 // rate error. For the log of a live run (--port-log), whose stamps are the host's clock

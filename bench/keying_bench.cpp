@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a keying output costs the tick handler: one change of the latch lines handed to a
 // follower thread (an atomic store and a wake-up), with the thread busy following.
 #include <benchmark/benchmark.h>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Keying accuracy of a live station: a Hell transmission of SECONDS (default 60) in a
 # window on a virtual display (Xvfb), keys sent with xdotool, the port log stamped with
 # the host's clock, measured by keying_accuracy_tool.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How exactly a port log's carrier edges keep the tick schedule: each edge against its
 // ideal time, the deadline of the tick that keyed it on the absolute schedule that
 // counter 0's load starts (tick n at the load's time + n x divisor). The tick is told by

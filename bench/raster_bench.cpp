@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The cost of drawing one sample with draw_samples on the simulated PC, in each video
 // mode: the table lookup, the raster stepping and the BIOS pixel calls. The fastest
 // tick (resolution 4) brings 980 samples a second.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // torvak --render on 10 MB captures: all zeros (empty rows), random bytes (the most
 // work for the picture's compression) and a reception (a remote station calling in
 // noise, recorded by a headless station run and repeated to the length), drawn on one

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A replay run from the start menu on the simulated PC: wall time per virtual second of
 // replay, for an empty file (rewound every other tick) and a 100 KB one.
 #include <benchmark/benchmark.h>

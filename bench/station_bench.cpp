@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The costs a user feels outside the tick: loading and saving Torvak.ini at start and end,
 // and an F4 replay skip of 1,000,000 bytes.
 #include <benchmark/benchmark.h>

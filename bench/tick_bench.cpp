@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The cost of one tick on the simulated PC, in each mode of the engine: the handler's
 // work with the PC's delivery of the interrupt and the port accesses it makes.
 #include <benchmark/benchmark.h>

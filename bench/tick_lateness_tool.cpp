@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tick lateness on the live host: runs the timer tick on real time and reports how
 // late the ticks were taken (median, 99th percentile, maximum), how many were taken
 // late or dropped, and the long-run tick rate against kTimerInputHz / divisor.

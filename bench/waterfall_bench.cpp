@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The waterfall's cost: one column (a 1024-point spectrum, its colours and the band's
 // level) every 64 ms, and the panel drawn at the window's size for it. The share of a
 // core is the time per column over 64 ms.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The tiers of src/ and the checks that keep them: a host folder includes only the PC,
 # itself and the host folders below it, and no host library links the station program.
 

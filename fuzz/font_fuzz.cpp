@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A console font file as any bytes (plain or gzip-compressed), read the way the video
 // BIOS reads its font at switch-on.
 #include <cstdint>

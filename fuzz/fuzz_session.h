@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A whole program run on the simulated PC for one fuzz input: files in a fresh working
 // directory, keys at set times, checks of what must hold at every moment of a station
 // run, and the way out.

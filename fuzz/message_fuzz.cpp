@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A message file as any bytes, fed by Alt+0 or Alt+1 into the transmit text while the
 // station receives, sends in Feld-Hell or in Morse, with HOME and typing around it.
 // The first byte picks the run; the rest is the file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A capture file as any bytes, replayed from the start menu with the replay keys (the
 // skips, F7 to F9, and F11, which captures into the very file being replayed), on a disk
 // that may fill. The keys pressed and the room on the disk are read from the file's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A headless script as any bytes: parsed, and put on the simulation clock. A script
 // error names a line of the script and a message that prints whole.
 #include <algorithm>

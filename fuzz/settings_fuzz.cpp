@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Torvak.ini as any bytes, through the station's loader at start-up, a station run with
 // what it loaded, and the save at the way out. What was loaded must be within the
 // ranges the station runs with, and the file written must read back to itself.

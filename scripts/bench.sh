@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs every benchmark and prints one table.
 #   scripts/bench.sh           full runs (a few minutes)
 #   scripts/bench.sh --quick   short runs, to keep them building and running (CI)

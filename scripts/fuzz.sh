@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the libFuzzer targets (Clang, AddressSanitizer + UndefinedBehaviorSanitizer) in
 # build-fuzz/ and runs one for a fixed time. Exits non-zero when a run finds a crash, a
 # hang, a leak or a broken check.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, builds, and starts the station in a window, in the directory
 # it is called from: Torvak.ini, message and capture files live there. The build stays
 # in the repository's build/.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A long run of seeded random station sessions: seeds from FIRST_SEED (default 1000) on,
 # until HOURS of virtual time have run, several sessions at once. Each failure is printed
 # with its seed, its fault plan and the command that runs it again.

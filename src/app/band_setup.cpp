@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulated band that a run without a real printer port plugs in.
 #include <chrono>
 

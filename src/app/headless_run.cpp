@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A headless run: the station on virtual time, driven by a script.
 #include <cerrno>
 #include <cstdio>

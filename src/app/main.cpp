@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // torvak: the station in a window, or headless on virtual time from a script.
 #include <cstdio>
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/options.h"
 
 #include <CLI/CLI.hpp>
@@ -214,6 +215,7 @@ void describe_options(CLI::App& app, HostOptions& options) {
   app.add_option("--render", options.render,
                  "draw a capture file as one tall picture of the whole reception")
       ->type_name("CAPTURE OUT.png")
+      ->option_text("CAPTURE OUT.png")  // CLI11 would add " x 2"
       ->expected(2);
   app.add_option("--from", options.render_from, "--render: the first sample")->type_name("N");
   app.add_option("--count", options.render_count, "--render: this many samples")->type_name("M");

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Host options of the torvak executable (the station program itself takes none).
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // torvak --render: a capture file as one tall picture.
 #include <cstdio>
 

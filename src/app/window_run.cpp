@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A window run: the station in a window, on real time (host/live/live_run.h), with the
 // keying outputs and the sound the options name.
 #include <chrono>

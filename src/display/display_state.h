@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // State of the receive display: the screen layout, grey tables and raster.
 //
 // Sharing map: all three records are the foreground's alone. The tick handler neither

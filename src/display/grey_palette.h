@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The grey ramp in the DAC and the three sample-to-pixel tables.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The station screen: graphics mode, layout of the status area and its frame.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Morse keyer, one step per tick, and its element lengths.
 #pragma once
 

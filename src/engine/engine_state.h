@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // State of the real-time engine, shared by the tick handler and the foreground.
 //
 // Each record carries a sharing map: who writes each field, who reads it, and which

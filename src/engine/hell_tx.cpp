@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/hell_tx.h"
 
 #include "engine/line_control.h"

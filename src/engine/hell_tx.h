@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Feld-Hell transmitter, one step per tick.
 #pragma once
 

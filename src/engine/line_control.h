@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Printer-port line states, side tone, tune carrier and transmit switching.
 #pragma once
 

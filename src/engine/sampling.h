@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Detector sampling: one sample per tick from the on/off detector, the pulse-width
 // converter or the station's own keying.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tick timer: counter 0 reprogrammed to a fraction of the symbol time, the
 // tick handler hooked on interrupt 8, and the sample ring it fills.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The 8x16 character font of the video BIOS, code page 437, loaded from a PSF1 or PSF2
 // console font (gzip-compressed or not). Without a usable font every glyph is blank.
 #pragma once

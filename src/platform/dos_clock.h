@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The time of day: the BIOS tick count (0040:006C, counted by the BIOS's own timer
 // routine on vector 8) and the DOS clock computed from it. While a program's own
 // handler sits on vector 8 and does not chain, neither moves, as on the real machine.

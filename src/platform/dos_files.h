@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // DOS files in one working directory.
 //
 // Names are looked up without regard to case, as DOS does: an existing file is found

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Keys as the BIOS keyboard services report them, and as the program compares them.
 //
 // The BIOS gives every key as a (character, scan code) pair. An extended key (function

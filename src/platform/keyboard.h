@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The keyboard: the host's queue of keystrokes and the BIOS type-ahead buffer.
 //
 // The BIOS buffer is a ring of 16 (character, scan code) words of which 15 can be

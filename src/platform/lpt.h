@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The printer port at its base address (378h, 278h or 3BCh):
 //   base + 0  data latch, D0-D7; reads back the latch
 //   base + 1  status, driven by what is plugged in (bit 5 = pin 12); 7Fh when nothing is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The station's interface box on the printer port: what its data bytes mean to the
 // transmitter and which status bit carries the receiver. The program writes these bytes;
 // every host that keys a transmitter or feeds the status register reads them here.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What each platform operation costs in virtual time, in timer input cycles
 // (one cycle is 0.838 microseconds). Simulation advances its clock by these; a live
 // host ignores them. They are rough figures for a 486-class PC with ISA I/O.

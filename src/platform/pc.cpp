@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The emulated PC: its chips on the port bus, the scheduler that owns its clock, and
 // the BIOS and DOS services, each handed to its device model.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The emulated PC: the program's whole view of the machine.
 //
 // The station program calls only the operations in the first half of this class

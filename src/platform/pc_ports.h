@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The PC's I/O ports: where each chip answers (the chips attach themselves here) and the
 // commands the program writes to them.
 #pragma once

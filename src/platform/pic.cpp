@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/pic.h"
 
 #include "platform/pc_ports.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // 8259 interrupt controller, as far as IRQ 0 (the timer) goes.
 //
 // Port 20h: write 20h (non-specific EOI) or 60h (specific EOI, level 0) ends the

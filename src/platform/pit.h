@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // 8254 programmable interval timer: counter 0 (the tick) and counter 2 (the speaker).
 //
 // Ports: 40h counter 0, 42h counter 2 (41h, refresh, is not modelled and reads FFh),

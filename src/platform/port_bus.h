@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The I/O port bus. Each chip registers the ports it decodes; a read of a port that no
 // chip decodes gives FFh (nothing drives the data lines) and a write to it is lost. The
 // port observer sees every write, decoded or not.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The PC's one clock and what falls due on it, between operations.
 //
 // An operation spends its cost (the host moves the clock), does its work at the time

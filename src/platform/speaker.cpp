@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/speaker.h"
 
 #include "platform/pc_ports.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Port 61h, the speaker gate: bit 0 gates counter 2, bit 1 lets its output reach the
 // speaker. The speaker sounds while both are set; bits 2-3 read back as written, the
 // upper bits (parity, refresh, counter 2 output) read 0. The tone is counter 2's.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one clock of the PC: the 8254 interval timer's input, 1193181 Hz.
 #pragma once
 

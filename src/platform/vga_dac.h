@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The VGA colour path: 16 attribute-controller palette registers (16-colour modes map a
 // pixel value to a DAC entry through them) and the DAC's 256 entries of 6-bit red,
 // green and blue (the DAC has only 6 bits per component).

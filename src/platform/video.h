@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The video BIOS and the text-mode library over the text and graphics screens:
 // mode sets, pixels, the BIOS cursor and teletype output, the library's colours,
 // cursor and window, and a snapshot of the screen as RGB.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The graphics modes' frame buffer: one byte per pixel (12h uses values 0-15, the
 // VESA modes 0-255), and the grid of characters the console has drawn into it, one per
 // 8 x 16 cell, so that the screen's text can be read back.

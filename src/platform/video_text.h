@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Text mode 03h: 80 x 25 cells of (character, attribute) at B800:0000.
 // Attribute: bits 3-0 foreground, bits 6-4 background, bit 7 blink.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The station program's state: every subsystem's record in one object, so that a
 // test can build a fresh station and two stations can live in one process.
 //

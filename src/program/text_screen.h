@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Text screen and keyboard primitives that every screen uses (start menu, help pages,
 // station screen, replay menu); rows and columns are 1-based.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The transmit text: the queue between the operator and the transmitters, and every
 // change made to it. The foreground appends and removes at the tail and empties it; the
 // tick handler takes characters from the head.

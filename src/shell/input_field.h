@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One-line input fields: numeric (start menu) and file name (replay menu).
 #pragma once
 

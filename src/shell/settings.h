@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The 18 persisted settings and the settings file Torvak.ini.
 #pragma once
 

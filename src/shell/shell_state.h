@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // State of the program shell: colours of the text screens, the printer port, the
 // shared scratch line and the key last read.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Capture files HELLRX1.HRX / HELLRX2.HRX and their replay.
 #pragma once
 

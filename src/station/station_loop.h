@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The station run: start steps, the loop with its key table, and the exit steps.
 #pragma once
 

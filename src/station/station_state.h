@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // State of the station run: flags, message feed, capture and replay.
 //
 // Sharing map: the foreground's alone (the station loop, the editor, draw_samples for the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The transmit-text editor (typed keys, Backspace, HOME, the text row) and the message
 // files HELLMSG0.TXT..HELLMSG9.TXT that feed it; the text itself is program/tx_text.h.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Feld-Hell font: 69 glyphs of half-dot digits, columns left to right, each
 // column's seven digits from the bottom dot up. Digit value 2 keys the lower
 // (earlier) half-dot, 1 the upper (later) half-dot.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Feld-Hell font: one glyph string of half-dot digits per character code.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Morse table: elements from bit 0 up (0 dot, 1 dash) under an end-mark bit.
 #include "tables/morse_table.h"
 

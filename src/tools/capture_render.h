@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One tall picture of a whole reception: the samples of a capture file drawn by the
 // station's own raster and grey tables, line after line downwards, on a graphics screen
 // tall enough that the raster never returns to the top.

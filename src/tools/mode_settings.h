@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Torvak.ini as a run under --mode shows it to the program: the user's own file with the
 // mode's symbol rate (and, where the mode needs one, its resolution) in place of the
 // user's values, so that the program keys at the mode's speed without a byte of the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Jobs 0..n-1 done on up to a number of threads, taken in a given order, their results
 // handed to one consumer by index as each is finished.
 #pragma once

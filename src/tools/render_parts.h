@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A render shared out in parts that several threads draw at once, each part a run of
 // whole raster lines on a RenderScreen of its own.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A capture's samples drawn by the station program's own raster and grey tables, on a
 // graphics screen of its own as tall as asked: the station's set-up for a run in the
 // settings of a directory, and nothing on the screen but the raster.

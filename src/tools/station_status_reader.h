@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The station's status for the window title, read from the program's state.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A station prepared for drawing as a station run prepares it, with the samples fed
 // through the sample ring the way the tick handler fills it.
 #pragma once

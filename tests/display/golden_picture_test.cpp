@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A word keyed as the Hell transmitter keys it and drawn by the raster, against a
 // reference picture kept in data/. TORVAK_REGENERATE=1 writes the picture anew (to
 // be reviewed as a diff: every pixel is one hex digit, so the word shows in the file).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The two-copy Hell raster: geometry, look-ahead repeat, return to the top, width
 // change, and the live and replay sample sources with the capture step.
 #include "display/hell_raster.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The station screen: mode set, layout numbers and the frame of every video mode.
 #include "display/station_screen.h"
 

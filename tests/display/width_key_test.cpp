@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // F9 in a station run: the width change waits for the raster, and a second F9 while
 // it waits does nothing.
 #include <gtest/gtest.h>

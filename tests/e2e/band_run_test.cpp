@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole station on the simulated band: calls read back from what the station
 // captured, each leaning by its sender's clock error, at its own level and fading; the
 // answer to a CQ typed and sent in Hell; the own carrier under F10; and seeds that repeat.

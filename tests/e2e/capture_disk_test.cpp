@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A capture on a disk that fills, through the emulated DOS's disk space and through a
 // real small file system: every sample drawn is in the file by the end of the station
 // loop pass that drew it, and the first write that does not fit closes the capture at

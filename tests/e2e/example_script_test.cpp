@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The example session of the headless interface, run as the torvak executable runs it.
 #include <gtest/gtest.h>
 

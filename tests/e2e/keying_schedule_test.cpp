@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The keying measurement against a real transmission on virtual time: every carrier edge
 // is found a few operations after its tick's deadline.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How long one pass of the station loop keeps the foreground busy while it draws, in
 // ticks of virtual time, against the 255 ticks after which the sample ring would lose
 // samples. The figures are recorded as test properties.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A whole program run on the simulated PC, from start-up through the start menu, with
 // a settings file of the test's choosing.
 #pragma once

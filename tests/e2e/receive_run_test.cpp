@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Receiving through the simulated radio: a remote station's "CQ" as the raster draws it,
 // read back from the frame buffer and compared with the glyph font, for both detectors
 // and every detector scale.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A capture rendered as one tall picture against the raster the station drew on screen
 // from the same samples: a remote station's text received with the capture on from the
 // first sample, the screen taken when the station is left, before the raster's first

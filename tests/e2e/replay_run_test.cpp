@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Replay from the start menu: the file-name prompt, the "Pixels:" count, the skips and a
 // capture made while replaying.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole program from its start menu: station runs that transmit, keep their text,
 // read message files, and capture, all as the radio on the printer port and the screen
 // show them.

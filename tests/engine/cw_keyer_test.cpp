@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Morse keyer: element lengths and the intervals on the printer port.
 #include "engine/cw_keyer.h"
 

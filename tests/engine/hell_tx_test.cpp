@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Feld-Hell transmitter, tick by tick on the printer port.
 #include "engine/hell_tx.h"
 

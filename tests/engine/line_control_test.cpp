@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Line states on the printer port, the side tone, the tune carrier and the switches.
 #include "engine/line_control.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Detector sampling: the on/off detector, the pulse-width converter and the F10 choices.
 #include "engine/sampling.h"
 

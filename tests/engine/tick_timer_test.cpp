@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tick period, installation and removal, the handler's order of work and the ring.
 #include "engine/tick_timer.h"
 

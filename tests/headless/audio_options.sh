@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The sound options of a headless run: --help lists them, combinations that cannot
 # work are refused, a named device or an unreadable file stops the run with one
 # message, and a transmission written with --tx-audio is heard back with --rx-audio.

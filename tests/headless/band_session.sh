@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The simulated band in headless runs of the executable: the demo script hears calls and
 # an answer to its CQ, --band-seed repeats a band and another seed gives another, the
 # band stays off unless asked for, and bad band options are refused.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The executable's options and the ways a headless run ends: --help, bad options,
 # script errors before anything runs, --lpt-base, and a script that ends first.
 # Usage: host_options.sh TORVAK_BINARY TESTS_HEADLESS_DIR
@@ -15,6 +16,9 @@ status_of() { local s=0; "$@" > out.txt 2> err.txt || s=$?; echo "$s"; }
 for word in --headless --script --port-log --lpt-base --parport --band --band-seed; do
   grep -q -- "$word" out.txt || fail "--help does not list $word"
 done
+# A two-value option reads as its two values (CLI11 would add " x 2").
+grep -qE -- '--render CAPTURE OUT\.png +draw' out.txt ||
+  fail "--help shows --render as: $(grep -- --render out.txt | head -1)"
 
 for bad in "--bogus" "--headless" "--script x.txt" "--headless --script" \
            "--headless --script x.txt --lpt-base 37G" "--lpt-base 12345" \

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The keying options of the executable: refused combinations, devices that cannot be
 # had, and a headless Hell transmission keying the PTT of Hamlib's dummy rig behind a
 # rigctld, ended by its script and by SIGTERM, with the PTT released both times.

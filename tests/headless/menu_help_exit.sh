@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A user walks the start menu, the three help pages and leaves: screens as expected,
 # the printer port and the timer untouched, the settings written, status 0.
 # Usage: menu_help_exit.sh TORVAK_BINARY TESTS_HEADLESS_DIR

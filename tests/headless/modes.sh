@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # --mode in a headless run: the program keys at the mode's symbol rate (counter 0's
 # divisor in the port log) while Torvak.ini keeps the user's own (unless --mode-save);
 # an FSK-Hell transmission written with --tx-audio is heard back with --rx-audio; and

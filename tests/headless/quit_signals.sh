@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A headless run stopped by a quit signal in the middle of a transmission leaves the way
 # the script's end does (the timer put back, the line in receive, the settings saved),
 # and its status says that the script was cut short: 128 + the signal's number.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A script that ends in the middle of a transmission ends the run the way a closed
 # window does: the tick timer is put back, then the line goes to receive, the settings
 # are written, and the run ends with status 0.

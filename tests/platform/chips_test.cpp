@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The chips on a bus of their own: the interval timer's counts and output edges one
 // count either side of an edge, what it tells the outputs it drives, and the interrupt
 // controller's request, acknowledge, mask and end of interrupt.

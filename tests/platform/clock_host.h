@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A host whose clock a test sets by hand: operations add their cost, idling jumps to
 // the deadline, and a test can make the next operation late by any amount.
 #pragma once

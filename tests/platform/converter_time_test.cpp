@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The station's pulse-width converter on a host with a real clock: with the simulated
 // band plugged in, the tick handler's measurement runs on virtual time and gives the
 // simulation's samples however the real clock behaves meanwhile; a device that needs

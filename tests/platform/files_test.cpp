@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // DOS files: case-insensitive names, text and binary modes, refused names, a full
 // disk, the handle table, a file opened again after its close, and a file the host views.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The keyboard buffer, extended keys, quitting and idling, and the DOS clock.
 #include <gtest/gtest.h>
 

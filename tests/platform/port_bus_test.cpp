@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The port bus: each device answers the ports it registered, at the time of the access;
 // a port nobody registered reads FFh and drops writes; the observer sees every write.
 #include "platform/port_bus.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The port bus: printer port, speaker gate with counter 2, unknown ports, the BIOS
 // data area's printer address, and what a port observer sees.
 #include <gtest/gtest.h>

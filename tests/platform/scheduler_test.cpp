@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The scheduler: catch-up after a late clock and the ticks it drops, idling to the next
 // event, the next tick's deadline for hosts, and a tick handler on virtual time when
 // the host's clock is real and nothing on the ports needs real time.

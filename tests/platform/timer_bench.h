@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A PC on a hand-set clock with a handler on vector 8 that notes when it runs.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Counter 0, the interrupt controller and vector 8 on the PC: tick times, the latched
 // count, pending and dropped ticks, EOI, HLT.
 #include <gtest/gtest.h>

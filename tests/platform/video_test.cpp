@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Video: mode sets, palette registers and DAC, pixels, text cells, console teletype,
 // the text library, graphics text cells, the font, the RGB snapshot.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Text screen primitives: cells, colours, cursor and keys as the user sees them.
 #include "program/text_screen.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A whole station session from a seed: the files it starts from, one to three program runs
 // in one directory with keys, band events and faults chosen as it goes, and the checks of
 // SessionChecks all the way. The same seed gives the same session, byte for byte.

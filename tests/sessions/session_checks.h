@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What must hold all through a station session, checked while it runs: at every idle of
 // the program (a station-loop pass that found the keyboard empty, the start menu, the
 // wait before transmitting), at every write to the printer port, and at every file call

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The session checks fail when what they check is broken: a short station run, its state
 // spoilt between two passes the way a fault of the station would leave it.
 #include "session_checks.h"

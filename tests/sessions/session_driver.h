@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One program run of a session, driven step by step: each step looks where the program is
 // (start menu, station, replay, a prompt, a help page) and picks what a user, the band or a
 // fault does next, so that the keys keep reaching the parts they are meant for. Every step

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The files a session starts from, made at random: a settings file with values inside
 // and far outside their labelled ranges (or junk, or none), message files of every shape,
 // and replay files of any bytes.

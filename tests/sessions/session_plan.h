@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a session goes through, decided from its seed before it starts: how many program
 // runs and how long each is, and the faults each run meets and when.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one source of chance in a session: a 64-bit Mersenne twister from the session's
 // seed, with the ranges taken from its raw output (the standard distributions differ
 // between libraries, and a seed must give the same session everywhere).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Seeded random station sessions. The suite runs a fixed set of seeds; the same binary
 // runs one seed and prints its plan, or a long run of many seeds:
 //   test_sessions --seed N

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The numeric and the name input field: what is stored, shown and erased.
 #include "shell/input_field.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up, the start menu, the help pages and the ways out, run from the entry.
 #include "shell/main_menu.h"
 

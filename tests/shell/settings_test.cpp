@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Torvak.ini: the bytes written, the reading rules and the limits applied on loading.
 #include "shell/settings.h"
 

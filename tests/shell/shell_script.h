@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Keys and checks at times of virtual time, for the shell's screens, and their expected rows.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Capture files and the replay source, driven directly as the station loop and the
 // raster drive them.
 #include "station/capture_replay.h"

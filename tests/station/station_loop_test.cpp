@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The station loop on its own: status rows, the key table in both modes, statistics and
 // the exit steps. Keys arrive at set times of virtual time; the run ends with ESC.
 #include "station/station_loop.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The transmit text editor and the message files, driven pass by pass as the station
 // loop drives them.
 #include "station/tx_editor.h"

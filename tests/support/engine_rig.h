@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A station with its engine running on the simulated PC, counted in ticks: every tick
 // begins with the handler's end-of-interrupt write, so the port record numbers them.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Counting replacements of the global operator new and delete, so that a test can see
 // how much memory a structure holds. The allocator's usable size is counted, which is
 // what a block really costs.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Keys for a run on the simulated PC, by the names the headless script uses, at times of
 // virtual time. An unknown name fails the test, and so does a key the run never reached.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Scripting a station run on the simulated PC: keys and checks at times of virtual time,
 // screen cells by their 1-based row and column, and the printer-port line over time.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A PNG file read back as 0xRRGGBB pixels, row by row.
 #pragma once
 

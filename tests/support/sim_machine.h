@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A fresh station on the simulated PC, in a working directory of its own.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Feld-Hell font, slot by slot.
 #include "tables/glyph_table.h"
 

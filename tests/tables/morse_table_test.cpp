@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Morse table, every entry.
 #include "tables/morse_table.h"
 

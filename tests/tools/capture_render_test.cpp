@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The render's choices of samples (--from, --count, --slant) and its failures.
 #include "tools/capture_render.h"
 

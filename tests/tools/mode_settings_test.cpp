@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Hell modes' symbol rates, and Torvak.ini as a run under --mode shows it to the
 // program: the mode's timing read, everything else as the file has it, and the file left
 // as a run without --mode leaves it (or with the mode's timing, when asked).

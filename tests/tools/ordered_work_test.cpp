@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Jobs on threads, their results taken by index: each result belongs to its own index
 // whatever the order of taking, and a job's failure reaches the consumer.
 #include "tools/ordered_work.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A detector that listens to audio: received sound (a sound file, or a capture
 // device) filtered for the tone, its strength shown on the printer port's status pins
 // as the on/off detector and the pulse-width converter show a signal

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the host options say about sound: where received audio comes from, where the
 // transmitted tone goes, and how both are made.
 #pragma once

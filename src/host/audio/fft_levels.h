@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The power spectrum of the newest received audio: a Hann window and FFTW's real
 // transform, planned once. Levels are in dB against full scale, as a sine reads: a
 // sine of amplitude A (1 = full scale) centred on a bin reads 20 log10 A in that bin,

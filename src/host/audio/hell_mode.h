@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Hell modes the sound devices can be set up for (--mode): how fast each keys, and
 // whether it keys one tone on and off or sends the keyed and unkeyed half-dots as two
 // tones. The station program knows none of them: it keys at its own symbol rate

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A keyed tone with raised-cosine edges, as audio samples: one tone keyed on and off,
 // or (FSK Hell) two tones, the keyed half-dots on the lower and the unkeyed ones on the
 // upper, sounding while the transmitter is on the air.

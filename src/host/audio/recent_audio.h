@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The newest second of received audio at the detector's rate, for a display to look at
 // while the audio path goes on: one writer (the audio path) and one reader (the
 // window's thread), neither waiting for the other. The samples are atomics, so a

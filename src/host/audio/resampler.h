@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A stream of samples from one rate to another (soxr), keeping time exactly: output
 // sample n stands for input time n / output rate, so a file at any rate plays on the
 // same clock. Equal rates pass through untouched.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sound devices of a headless run, as the options name them: an audio detector
 // reading a sound file (in place of the simulated band as the printer port's input)
 // and a transmitter writing one, both on virtual time.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How fast a received Feld-Hell signal keys against the station's own half-dot: the
 // slant that a speed error (of the remote, or of the sound card's clock) draws into
 // the raster.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sound-file path of the audio detector in one call, from bytes in memory to the
 // status pins: decoding, resampling, filtering, the slant meter and the lookups. For
 // fuzzing, and for tests of files that are odd or broken.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A sound file read as mono samples (libsndfile: WAV, FLAC and the other formats it
 // knows), from a path or from bytes in memory. Channels are averaged.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Received strengths laid out on the emulated clock, for the status read to look up.
 //
 // One thread (the audio path) writes slots ahead of the clock; the program's thread

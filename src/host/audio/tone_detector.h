@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The strength of a Hell keying in audio: a band-pass around the tone as wide as the
 // keying's half-dots, its envelope, and a slow automatic gain that takes the keyed
 // level as full strength. A tone keyed on and off shows its envelope; two tones (FSK

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The transmitter as a sound file: the carrier line keys the tone (KeyedTone), written
 // as 16-bit mono WAV (or FLAC, by the name) on the emulated clock: sample n is time
 // n / rate of the run, so a headless run's file holds its transmission sample-exactly.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The received audio's spectrum over the last seconds as a waterfall: one column of
 // colours every 64 ms (1024-point spectra, half overlapping), the lowest frequency at
 // the bottom and half the detector's rate at the top, the newest column on the right.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the simulated band's stations send: invented call signs in real amateur formats
 // and the texts of their calls, drawn from a seeded generator.
 #pragma once

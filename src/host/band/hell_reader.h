@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reads Feld-Hell text from a carrier's on/off keying, the way an operator reads it off a
 // Hell screen: the keying is laid on its half-dot grid, cut into columns of 14 half-dots,
 // and each run of columns is matched against the glyphs of the station's font.

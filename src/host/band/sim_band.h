@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A simulated band plugged into the printer port: remote stations call now and then in
 // Feld-Hell, each at its own level, with slow fading and a small clock error of its own, in
 // light noise; the station's own carrier is heard; and a CQ the station sends in Hell is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A simulated receiver plugged into the printer port: a signal strength from 0 to 1
 // over virtual time, shown on status bit 5 the way both detectors show it
 // (host/common/detector_pins.h).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How a detector shows a signal strength (0..1) on status bit 5, for both detectors
 // the station can use:
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How the station's process meets signals, so that no way out leaves the line keyed:
 //
 //   SIGINT, SIGTERM, SIGHUP, SIGQUIT   a request to leave the clean way (Ctrl+C, kill,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Hell's speeds, each written once.
 //
 // Feld-Hell as defined (and as fldigi sends it): 122.5 dots, 245 half-dots a second, a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A change of the carrier, at its time on the emulated clock: what a keying reader and a
 // keyed tone both work from.
 #pragma once

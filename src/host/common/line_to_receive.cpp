@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "host/common/line_to_receive.h"
 
 namespace torvak {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one way to put the line in receive when the program cannot do it itself: it
 // faulted, it does not stop when asked, or the process is dying of a fatal signal.
 // Every device that can key a transmitter (a real printer port, serial RTS/DTR, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a host plugs into the printer port: one input device that drives the status
 // register (the simulated band, a real port through ppdev, an audio detector) and any
 // number of outputs that follow the lines the data latch shows (an audio transmitter,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Keys by name as the headless script spells them, and typed text as key strokes.
 #pragma once
 

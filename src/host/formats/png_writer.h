@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // PNG files of the screen (headless screenshots, the live window's picture key) and of
 // rendered captures.
 #pragma once

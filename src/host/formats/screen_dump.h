@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The screen as files: the character grid as UTF-8 text, the picture as a PNG.
 #pragma once
 

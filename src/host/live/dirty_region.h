@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What changed between two frames of the screen, in bands of rows: for each band the
 // columns from its first to its last changed pixel. The window uploads only these.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The display server's failures as one line on stderr each, instead of the X
 // library's report and exit in the middle of the run.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Plays a sound file into an audio detector in real time: a thread of its own lays
 // the strengths out a little ahead of the live clock.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // When the program's thread copies the screen for the window. The copy runs on the
 // program's thread between its operations, so it must find room before the next tick;
 // and it should happen no more often than the picture moves (the Hell raster advances

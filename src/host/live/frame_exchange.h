@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Screen frames from the program's thread to the window's: three buffers, so that
 // the program never waits for a frame to be presented and the window always shows
 // the newest one. The lock only guards swapping buffer indices.

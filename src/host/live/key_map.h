@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The computer's keyboard as the BIOS reports it: (character, scan code) pairs.
 //
 // Extended keys (function and cursor keys, Alt combinations) come from SDL's key

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sound devices of a live run, as the options name them: an audio detector on a
 // capture device or a sound file played in real time (the printer port's input, in
 // place of the simulated receiver) and a transmitter on a playback device.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Real time as the emulated PC counts it: timer input cycles since a start instant
 // on the host's monotonic clock, in integer arithmetic only.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real computer as the emulated PC's host: the monotonic clock, sleeping while
 // the program idles, keys from the window, and frames for the window.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SDL's keyboard events as BIOS keys for the live host (main thread).
 #pragma once
 

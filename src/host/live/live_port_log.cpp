@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "host/live/live_port_log.h"
 
 #include <fcntl.h>

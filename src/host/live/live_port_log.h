@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The port log of a live run: every port write as "CYCLES PORT VALUE", as a headless
 // run writes it, but stamped with the host's clock read at the moment of the write (not
 // the tick's scheduled time, nor the emulated PC's time), so that it shows when the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A live run: the station in a window, on real time, as one unit.
 //
 // Threads: SDL's video and events stay on the main thread (SDL requires it); the program

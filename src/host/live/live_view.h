@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's side of a live run (main thread): shows the newest frame, keeps the
 // title saying what the station does, and takes the window's own keys (PrintScreen
 // for a picture of the screen, Alt+Enter for full screen).

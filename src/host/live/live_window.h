@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window that shows the emulated screen, drawn in software into SDL's window
 // surface: enlarged by whole factors (sharp pixels, black bars where the window's
 // shape differs), each screen mode sized to fit the desktop, resizable, full screen on

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A mutex with priority inheritance, for the locks the program's thread shares with the
 // window's: the program's thread may run at real-time priority and the window's does not,
 // so a window thread holding the lock while busy threads have the CPU would otherwise hold

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A real printer port through Linux ppdev, plugged in where the simulated radio
 // would be: data writes go to the port's data lines, status reads come from its pins.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program on a thread of its own, and how it is stopped: a request (the window
 // closed, a quit signal, the process exiting), a grace of five seconds, and then, for a
 // program that has not stopped, the line put in receive and the program given up.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Keeping the live run's memory resident, so that a long-running station never waits
 // for a page to come back from swap in the middle of a tick. Needs a right a user may
 // not have (README, "Real-time priority"); without it the station runs as it is.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The emulated screen copied into frames for the window, at the least cost: in graphics
 // modes only the rows whose pixel values changed are compared in full and converted to
 // colour, and a frame that was away (with the window) gets just the rows it missed.

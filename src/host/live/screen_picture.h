@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The picture key: the screen as a PNG under a new name with the date and time.
 #pragma once
 

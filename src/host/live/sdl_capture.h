@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Received audio from a capture device (SDL) into an audio detector. The callback runs
 // on SDL's audio thread and does the detector's filtering there, a block at a time.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The side tone on the computer's sound card: every speaker change is played at its
 // exact sample a fixed latency later (TimedAudioOut), so the tone keys half-dot by
 // half-dot whatever the device's buffer size.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the station is doing, as the window title shows it. Read on the program's
 // thread (tools/station_status_reader) and handed to the window with a frame.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Sound whose changes carry their own emulated time, played at their exact sample.
 //
 // The program's thread posts every change, stamped with its emulated time, over a

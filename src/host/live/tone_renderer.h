@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The PC speaker as audio samples: a square wave of kTimerInputHz / divisor while the
 // speaker sounds, silence otherwise, with every change placed at its own sample.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The waterfall beside the station's screen, when received audio comes from a sound
 // card or file: it reads the detector's recent audio, draws into the part of the
 // window given to it, and tunes the detector where the operator clicks (the wheel

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the emulated screen goes in the window: enlarged by a whole factor, so that
 // every pixel stays sharp and square, centred with black bars around it. A panel
 // `panel_width` screen pixels wide may sit to the right of the screen, as tall as it and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window title: what the station is doing, the audio detector's slant reading when
 // it has one, and for a few seconds a notice (a picture saved, or why it was not).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The keying outputs a run's options name (serial PTT and key lines, the rig's PTT),
 // opened before the run starts and plugged into the printer port's hub. Each follows
 // the lines on a thread of its own, so the tick handler never waits for a device.

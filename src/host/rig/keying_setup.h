@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What keys the transmitter besides the printer port: a serial port's RTS or DTR line
 // for PTT or for the key, and the rig's own PTT through Hamlib.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Follows the latch lines on a thread of its own, so that a device that takes its time
 // (a USB serial adapter waits for its control transfer, a rig behind Hamlib for its
 // answer or its time-out) never holds up the tick handler that changed them. Only the

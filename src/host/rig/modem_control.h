@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The calls that open a serial device and move its modem-control lines. The real ones
 // are Linux's; tests put a fake in their place (a pty has no modem lines to move).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rig's own PTT through Hamlib: raised while the station transmits (TX standby or
 // carrier), released in receive and when the output closes. Hamlib's calls wait for
 // the rig's answer or its time-out, so they run on a LineFollower's thread.

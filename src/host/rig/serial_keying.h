@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Serial lines that follow the latch: a PTT line raised while the station transmits
 // (TX standby or carrier) and a key line raised while the carrier is keyed. A change
 // lowers before it raises: the key drops before the PTT, and the PTT is up before the

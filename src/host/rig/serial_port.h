@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A serial port opened for its RTS and DTR lines alone (no data is sent).
 //
 // Linux raises both lines inside open() whenever the port's speed is not 0, before

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every port write with its time, for tests and the headless port log.
 #pragma once
 

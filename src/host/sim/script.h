@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Headless scripts: one command a line, `#` starts a comment.
 //
 //   wait SECONDS         let virtual time pass (decimals allowed)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "host/sim/script_run.h"
 
 #include "host/formats/screen_dump.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Puts a parsed script on the simulation clock.
 #pragma once
 

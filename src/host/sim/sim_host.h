@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulation host: a virtual clock that only the program's operations and
 // idling move, and timed actions (keys, quit, anything) scheduled on it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The audio detector on generated signals, read as the station reads it: keying edges
 // at every rate, a neighbour 200 Hz away, noise, a fading signal, and a remote keying
 // at the wrong speed (the slant meter, and its reading applied).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Sound for the audio tests: Feld-Hell keying of a text at any speed, rendered as a
 // keyed tone at any rate, with what a band adds (an interferer, noise, fading), and
 // sound files written and resampled; and an audio detector read the way the station

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The keyed tone on the sample clock: each edge centred on its own cycle, rising and
 // falling as a raised cosine, and written to a file sample-exactly.
 #include "host/audio/keyed_tone.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A Hell transmission written as sound by one headless station and heard from that sound
 // by another, in every Hell mode: the second station's capture agrees with the first
 // one's keying tick by tick (Feld-Hell also from the file resampled to 8000 and

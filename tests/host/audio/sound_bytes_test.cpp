@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sound-file path from bytes: odd and broken files give an answer, never a fault.
 #include "host/audio/sound_bytes.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The strengths laid out on the emulated clock, as the status read sees them.
 #include "host/audio/strength_timeline.h"
 

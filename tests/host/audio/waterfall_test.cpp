@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The waterfall on generated sound: tones at their frequencies, two at once, the noise
 // floor's level, the colours and marks drawn, and the tuning by click and wheel, with
 // the detector then hearing the signal clicked on.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The band's call signs and texts: amateur formats, the station's font, calls that fit
 // between two calls, and the call sign an answer takes from a CQ.
 #include "host/band/band_traffic.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading Feld-Hell off a carrier's keying: the station's own transmitter at every
 // resolution and through the whole font, and keying with idle columns, a clock error,
 // pauses and carrier that is no glyph.

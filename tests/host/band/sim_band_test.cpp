@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The band on the printer port, driven by the data latch alone and heard through the
 // status register: when its stations call, that they wait for a transmission to end, the
 // answer to a CQ read off the keying, the own carrier, switching off and on, and seeds.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulated radio's pins, its strength sum, and a remote that keys as this station.
 #include "host/band/sim_radio.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What each signal does to a station's process: quit signals are noted, write signals
 // become failed writes, fatal signals put the line in receive and kill by the signal.
 #include "host/common/exit_signals.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Key names of the headless script, and code page 437 text both ways.
 #include "host/formats/key_names.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Screenshots: a PNG of the given size, and a failed write that leaves its target alone.
 // Indexed pictures written in parts: the rows as given, in any split.
 #include "host/formats/png_writer.h"

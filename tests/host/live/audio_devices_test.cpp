@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sound devices on SDL's disk audio driver: the transmitter's edges keep their
 // spacing to the sample whatever the device's buffers, and captured sound reaches the
 // detector's pins (its timing is tested without SDL, in tests/audio).

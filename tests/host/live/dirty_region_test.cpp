@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "host/live/dirty_region.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The live port log: stamps from the host's clock, the line to receive noted after
 // everything before it, and every way the file can come out incomplete reported.
 #include "host/live/live_port_log.h"

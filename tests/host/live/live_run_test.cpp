@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A whole live run on SDL's offscreen driver (as a user may choose it): the window
 // shows the emulated screen pixel for pixel, and SIGTERM leaves the clean way.
 #include <SDL2/SDL.h>

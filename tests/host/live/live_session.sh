@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Shell helpers for driving a station run from outside: a virtual X display
 # (Xvfb), the real torvak binary in a window on it, keys pressed through xdotool, and
 # its port log. Sourced by the live tests and the keying measurement.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window as the display server gets it, on SDL's offscreen driver: the frame
 // enlarged pixel for pixel, black bars around, and partial updates that leave it whole.
 #include "host/live/live_window.h"

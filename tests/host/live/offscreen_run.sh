@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A short live run on SDL's offscreen video and dummy sound drivers: the program, window and
 # sound threads run together for a few seconds, then SIGTERM ends the run the clean way.
 # Usage: offscreen_run.sh TORVAK_BINARY

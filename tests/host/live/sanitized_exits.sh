@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The sanitized live station in a window on a virtual display leaves by each way out
 # (SIGTERM, SIGINT, item 4 of the start menu) with status 0, its settings saved and no
 # sanitizer report: the libraries' own leaks are suppressed, ours would show.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Every signal that can end a live run, sent in the middle of a Hell transmission (the
 # real binary in a window on a virtual display, keys through xdotool, with a port log):
 # quit signals leave the clean way (status 0, settings saved, the timer put back and the

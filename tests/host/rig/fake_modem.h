@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A serial device for tests: records every modem-control call as text, and raises both
 // lines on open as Linux does for a port whose speed is not 0.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The thread between the tick handler and a slow device: the program never waits for
 // it in real time, the device gets the latest lines, and the end applies them.
 #include "host/rig/line_follower.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rig's PTT through Hamlib: the dummy rig behind a rigctld of the test's own follows
 // a Hell transmission of the whole program on virtual time, is released at the end, and
 // a rigctld that goes away mid-run is reported once and left alone.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Hamlib's dummy rig behind a rigctld of the test's own on 127.0.0.1, and its PTT as
 // rigctl reads it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Serial PTT and key lines, through a fake device: what is set at open and at each
 // change of the latch, what is said when the device cannot be had, and the drop at the
 // end.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Measuring carrier edges against the tick schedule, from port logs made to order.
 #include "keying_timing.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The record of port writes and the headless port log.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Headless scripts: parsing with line numbers, and commands on the virtual clock.
 #include "host/sim/script.h"
 

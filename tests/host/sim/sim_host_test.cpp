@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The virtual clock and its timed actions.
 #include <gtest/gtest.h>
 
