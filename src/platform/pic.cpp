@@ -1,10 +1,12 @@
 #include "platform/pic.h"
 
+#include "platform/chip_ports.h"
+
 namespace torvak {
 
 namespace {
-constexpr uint16_t kCommandPort = 0x20;
-constexpr uint16_t kMaskPort = 0x21;
+constexpr uint16_t kCommandPort = kPicPorts.first;
+constexpr uint16_t kMaskPort = kPicPorts.last;
 }  // namespace
 
 Pic::Pic(PortBus& bus) { bus.attach(kCommandPort, kMaskPort, *this); }

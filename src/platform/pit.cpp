@@ -1,11 +1,13 @@
 #include "platform/pit.h"
 
+#include "platform/chip_ports.h"
+
 namespace torvak {
 
 namespace {
-constexpr uint16_t kCounter0Port = 0x40;
+constexpr uint16_t kCounter0Port = kPitPorts.first;
 constexpr uint16_t kCounter2Port = 0x42;
-constexpr uint16_t kControlPort = 0x43;
+constexpr uint16_t kControlPort = kPitPorts.last;
 }  // namespace
 
 Pit::Pit(PortBus& bus) {

@@ -1,9 +1,11 @@
 #include "platform/speaker.h"
 
+#include "platform/chip_ports.h"
+
 namespace torvak {
 
 namespace {
-constexpr uint16_t kGatePort = 0x61;
+constexpr uint16_t kGatePort = kSpeakerPorts.first;
 }  // namespace
 
 SpeakerGate::SpeakerGate(PortBus& bus, Pit& pit) : pit_(pit) {
