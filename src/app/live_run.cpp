@@ -2,7 +2,6 @@
 // keying outputs and the sound the options name.
 #include "host/live/live_run.h"
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -12,6 +11,7 @@
 #include "host/audio/live_audio.h"
 #include "host/audio/mode_settings.h"
 #include "host/common/lpt_hub.h"
+#include "host/guard/keying_guard.h"
 #include "host/live/live_host.h"
 #include "host/rig/keying_outputs.h"
 #include "host/sim/sim_band.h"
@@ -21,9 +21,6 @@
 namespace torvak {
 
 namespace {
-
-// How long a program that does not stop leaves the rig to release its PTT.
-constexpr std::chrono::milliseconds kRigReleaseGrace{2000};
 
 class StationDevices final : public LiveDevices {
  public:
@@ -45,7 +42,7 @@ class StationDevices final : public LiveDevices {
         [](void* keying) { static_cast<const KeyingOutputs*>(keying)->lower_lines_from_signal(); },
         &keying_);
   }
-  void release() override { keying_.force_receive(kRigReleaseGrace); }
+  void release() override { keying_.force_receive(KeyingOutputs::kReleaseGrace); }
   std::optional<double> slant_ppm() const override {
     return sound_ != nullptr ? sound_->slant_ppm() : std::nullopt;
   }
@@ -61,11 +58,18 @@ class StationDevices final : public LiveDevices {
 }  // namespace
 
 int run_live(const HostOptions& options) {
-  // Serial lines and the rig are had before anything else opens, as the port is.
+  // The guard before anything else, while the process has one thread.
   std::string error;
+  std::unique_ptr<KeyingGuard> guard;
+  if (keys_a_transmitter(options) && !(guard = KeyingGuard::start(error))) {
+    std::fprintf(stderr, "torvak: %s\n", error.c_str());
+    return 1;
+  }
+  // Serial lines and the rig are had before anything else opens, as the port is, and
+  // handed to the guard.
   const std::unique_ptr<KeyingOutputs> keying =
       KeyingOutputs::open(options.keying, FollowPace::kRealTime, error);
-  if (!keying) {
+  if (!keying || (guard && !guard->hold(*keying, error))) {
     std::fprintf(stderr, "torvak: %s\n", error.c_str());
     return 1;
   }
@@ -84,12 +88,16 @@ int run_live(const HostOptions& options) {
   live.port_log = options.port_log;
   live.receiver = band.get();
   live.devices = &devices;
+  live.guard = guard.get();
   LiveRun run(std::move(live));
-  return run.run([](Pc& pc, LiveHost& host) {
+  const int status = run.run([](Pc& pc, LiveHost& host) {
     const auto program = std::make_unique<Program>(pc);
     host.watch(*program);
     run_program(*program);
   });
+  // A rig that stopped answering was reported when it did; the run did not key it.
+  const bool rig_lost = keying->rig() != nullptr && keying->rig()->lost();
+  return status != 0 ? status : rig_lost ? 1 : 0;
 }
 
 }  // namespace torvak

@@ -351,6 +351,11 @@ std::optional<HostOptions> parse_host_options(int argc, char** argv, std::string
   return options;
 }
 
+bool keys_a_transmitter(const HostOptions& options) {
+  const KeyingSetup& keying = options.keying;
+  return !options.parport.empty() || keying.ptt_line || keying.key_line || keying.ptt_rig;
+}
+
 std::string host_options_help() {
   HostOptions unused;
   CLI::App app;

@@ -14,7 +14,9 @@ struct Heard {
 
 class Recorder final : public LatchOutput {
  public:
-  void lines_changed(int64_t cycles, LatchLines lines) override { heard.push_back({cycles, lines}); }
+  void lines_changed(int64_t cycles, LatchLines lines) override {
+    heard.push_back({cycles, lines});
+  }
   std::vector<Heard> heard;
 };
 
@@ -31,9 +33,13 @@ TEST(LatchLines, StationBytes) {
     LatchLines lines;
   };
   const Case cases[] = {
-      {0xF9, {false, false}}, {0xF5, {true, false}}, {0xF6, {true, true}},
+      {0xF9, {false, false}},
+      {0xF5, {true, false}},
+      {0xF6, {true, true}},
       // D7 low for a converter measurement changes nothing the transmitter sees.
-      {0x79, {false, false}}, {0x75, {true, false}}, {0x76, {true, true}},
+      {0x79, {false, false}},
+      {0x75, {true, false}},
+      {0x76, {true, true}},
   };
   for (const Case& c : cases) EXPECT_EQ(latch_lines(c.data), c.lines) << int(c.data);
 }
@@ -44,8 +50,8 @@ TEST(LptHub, OutputsHearOnlyChangesAndTheInputSeesEveryWrite) {
   Recorder first, second;
   EXPECT_EQ(hub.status(0), 0x7F);  // nothing plugged in
   hub.set_input(&detector);
-  ASSERT_TRUE(hub.add_output(&first));
-  ASSERT_TRUE(hub.add_output(&second));
+  hub.add_output(&first);
+  hub.add_output(&second);
   hub.data_written(10, 0xF9);  // receive: no change from the start
   hub.data_written(20, 0xF5);
   hub.data_written(30, 0x75);  // converter pulse in standby
@@ -77,11 +83,13 @@ TEST(LptHub, NeedsRealTimeAsItsInputDoes) {
   EXPECT_FALSE(hub.needs_real_time());
 }
 
-TEST(LptHub, RefusesOutputsBeyondItsSlots) {
+TEST(LptHubDeathTest, AnOutputBeyondItsSlotsEndsTheProcessWithAMessage) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   LptHub hub;
   Recorder outputs[LptHub::kMaxOutputs + 1];
-  for (size_t i = 0; i < LptHub::kMaxOutputs; ++i) EXPECT_TRUE(hub.add_output(&outputs[i]));
-  EXPECT_FALSE(hub.add_output(&outputs[LptHub::kMaxOutputs]));
+  for (size_t i = 0; i < LptHub::kMaxOutputs; ++i) hub.add_output(&outputs[i]);
+  EXPECT_DEATH(hub.add_output(&outputs[LptHub::kMaxOutputs]),
+               "^torvak: internal error: LptHub::add_output: every slot is taken\n");
 }
 
 }  // namespace

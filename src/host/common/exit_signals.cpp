@@ -91,7 +91,6 @@ void release_signals() {
     sigaction(signal, nullptr, &now);
     if (now.sa_handler == on_quit_signal) set_action(signal, SIG_DFL, 0, empty_set());
   }
-  for (const int signal : kWriteSignals) set_action(signal, SIG_DFL, 0, empty_set());
   for (const int signal : kFatalSignals) set_action(signal, SIG_DFL, 0, empty_set());
   quit_hook.store(nullptr);
   quit_context.store(nullptr);

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 
+#include "host/common/set_up_fault.h"
+
 namespace torvak {
 
-bool LptHub::add_output(LatchOutput* output) {
-  if (output == nullptr || output_count_ == kMaxOutputs) return false;
+void LptHub::add_output(LatchOutput* output) {
+  if (output == nullptr) fail_set_up("LptHub::add_output: no output");
+  if (output_count_ == kMaxOutputs) fail_set_up("LptHub::add_output: every slot is taken");
   outputs_[output_count_++] = output;
-  return true;
 }
 
 void LptHub::remove_output(LatchOutput* output) {
@@ -24,8 +26,6 @@ void LptHub::data_written(int64_t cycles, uint8_t value) {
   for (size_t i = 0; i < output_count_; ++i) outputs_[i]->lines_changed(cycles, now);
 }
 
-uint8_t LptHub::status(int64_t cycles) {
-  return input_ != nullptr ? input_->status(cycles) : 0x7F;
-}
+uint8_t LptHub::status(int64_t cycles) { return input_ != nullptr ? input_->status(cycles) : 0x7F; }
 
 }  // namespace torvak

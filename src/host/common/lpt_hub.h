@@ -24,6 +24,9 @@ struct LatchLines {
   friend bool operator==(const LatchLines&, const LatchLines&) = default;
 };
 
+// The data byte that leaves the transmitter in receive.
+inline constexpr uint8_t kLatchReceive = 0xF9;
+
 // The lines a data byte shows: carrier is D1 high and D0 low, transmit D2 high.
 constexpr LatchLines latch_lines(uint8_t data) {
   return LatchLines{(data & 0x04) != 0, (data & 0x03) == 0x02};
@@ -43,9 +46,9 @@ class LptHub final : public LptDevice {
 
   // nullptr: nothing drives the status register (it reads 7Fh, as an empty port does).
   void set_input(LptDevice* device) { input_ = device; }
-  // Returns false when all slots are taken. An output first hears the lines at the
-  // next change.
-  bool add_output(LatchOutput* output);
+  // An output first hears the lines at the next change. More outputs than slots is a
+  // fault of the host's set-up: it ends the process with a message.
+  void add_output(LatchOutput* output);
   void remove_output(LatchOutput* output);
 
   void data_written(int64_t cycles, uint8_t value) override;

@@ -10,11 +10,12 @@
 #include <cerrno>
 #include <cstring>
 
+#include "host/common/lpt_hub.h"
+
 namespace torvak {
 
 namespace {
 
-constexpr uint8_t kReceive = 0xF9;
 // How long shutting the port waits for a write in progress: bounded, since the write
 // may be the one that the signal being handled interrupted.
 constexpr int kWriteWaitSteps = 1000;
@@ -75,7 +76,7 @@ PpdevPort::~PpdevPort() {
 }
 
 void PpdevPort::write_receive() {
-  uint8_t receive = kReceive;
+  uint8_t receive = kLatchReceive;
   ioctl(fd_, PPWDATA, &receive);
 }
 

@@ -87,10 +87,22 @@ void KeyingOutputs::force_receive(std::chrono::milliseconds limit) {
   }
 }
 
+void KeyingOutputs::stop_pacing() {
+  for (LineFollower* follower : {serial_follower_.get(), rig_follower_.get()}) {
+    if (follower != nullptr) follower->stop_pacing();
+  }
+}
+
 void KeyingOutputs::wait_until_applied() {
   for (LineFollower* follower : {serial_follower_.get(), rig_follower_.get()}) {
     if (follower != nullptr) follower->wait_until_applied();
   }
+}
+
+std::vector<int> KeyingOutputs::serial_descriptors() const {
+  std::vector<int> descriptors;
+  for (const std::unique_ptr<SerialPort>& port : ports_) descriptors.push_back(port->descriptor());
+  return descriptors;
 }
 
 void KeyingOutputs::lower_lines_from_signal() const noexcept {

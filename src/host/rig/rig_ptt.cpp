@@ -73,7 +73,7 @@ std::unique_ptr<RigPtt> RigPtt::open(int model, const std::string& port, std::st
     error = "the rig (" + name + ") does not take PTT commands: " + hamlib_error(code);
     return nullptr;
   }
-  return std::unique_ptr<RigPtt>(new RigPtt(rig, name));
+  return std::unique_ptr<RigPtt>(new RigPtt(rig, model, port, name));
 }
 
 RigPtt::~RigPtt() {

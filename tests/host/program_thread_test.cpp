@@ -1,6 +1,6 @@
 // The quit protocol with a program that stops when asked, one that never does, and one
 // that faults; on a test clock, so that the five seconds of grace pass at once.
-#include "host/live/program_thread.h"
+#include "host/common/program_thread.h"
 
 #include <gtest/gtest.h>
 
