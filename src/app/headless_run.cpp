@@ -176,6 +176,7 @@ int run_headless(const HostOptions& options) {
     std::fprintf(stderr, "torvak: SIG%s: the script was stopped; the station left the clean way\n",
                  signal_name(signal));
     status = 128 + signal;
+    if (guard) guard->end_now_if_behind(*keying, status);
   }
   return status;
 }

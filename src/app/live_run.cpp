@@ -10,6 +10,7 @@
 #include "app/options.h"
 #include "host/audio/live_audio.h"
 #include "host/audio/mode_settings.h"
+#include "host/common/exit_signals.h"
 #include "host/common/lpt_hub.h"
 #include "host/guard/keying_guard.h"
 #include "host/live/live_host.h"
@@ -97,7 +98,9 @@ int run_live(const HostOptions& options) {
   });
   // A rig that stopped answering was reported when it did; the run did not key it.
   const bool rig_lost = keying->rig() != nullptr && keying->rig()->lost();
-  return status != 0 ? status : rig_lost ? 1 : 0;
+  const int run_status = status != 0 ? status : rig_lost ? 1 : 0;
+  if (guard && quit_signal() != 0) guard->end_now_if_behind(*keying, run_status);
+  return run_status;
 }
 
 }  // namespace torvak

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Outputs that go away or stall under a headless run: a port log into a pipe whose
 # reader leaves, a port log into a FIFO whose reader never reads (then SIGTERM), and a
-# rigctld killed while the rig is keyed (then SIGTERM). Each is reported once and the
-# run ends by its documented status: 1 for a failed output, 128 + the signal for a quit;
-# never death by SIGPIPE, never a run that outlives its quit.
+# rigctld killed or stopped while the rig is keyed (then SIGTERM). Each is reported once
+# and the run ends by its documented status: 1 for a failed output, 128 + the signal for
+# a quit; never death by SIGPIPE, never a run that outlives its quit.
 # Usage: gone_outputs.sh TORVAK_BINARY TESTS_HEADLESS_DIR
 set -euo pipefail
 torvak=$(realpath "$1")
@@ -79,5 +79,20 @@ wait_bounded "$run" 20
 [ "$(grep -c "stopped answering" err.txt)" -eq 1 ] &&
   grep -q "^${lost//PORT/$port} to return to receive" err.txt ||
   fail "rigctld killed, then SIGTERM: '$(cat err.txt)'"
+
+# A rigctld that keeps its connection but answers nothing (stopped) while the rig is
+# keyed: the quit does not wait out Hamlib's time-outs; the station leaves the rig to its
+# keying guard.
+start_rigctld
+"$torvak" --headless --script long.txt --rig 2 --rig-port "127.0.0.1:$port" --ptt rig 2> err.txt &
+run=$!
+for _ in $(seq 400); do [ "$(rigctl -m 2 -r "127.0.0.1:$port" t 2> /dev/null)" = 1 ] && break; sleep 0.02; done
+kill -STOP "$rigctld_pid"
+kill -TERM "$run"
+wait_bounded "$run" 10
+kill -CONT "$rigctld_pid"
+[ "$waited_status" -eq 143 ] || fail "rigctld stopped, then SIGTERM: status $waited_status: $(cat err.txt)"
+for _ in $(seq 100); do [ "$(rigctl -m 2 -r "127.0.0.1:$port" t 2> /dev/null)" = 0 ] && break; sleep 0.05; done
+[ "$(rigctl -m 2 -r "127.0.0.1:$port" t 2> /dev/null)" = 0 ] || fail "rigctld stopped: PTT left keyed"
 
 echo "outputs that went away were reported once, and each run ended by its status"

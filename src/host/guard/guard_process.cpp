@@ -89,33 +89,36 @@ void say(const std::string& line) {
   [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, text.data(), text.size());
 }
 
-// Everything held, the fastest first: the lines at once, the rig once reached.
+// Everything held, the fastest first: the lines at once, the rig once reached. What
+// could not be released is said on a line of its own.
 void release(Holdings& held) {
-  std::vector<std::string> done;
+  std::string done;
   std::string error;
+  const auto count = [&done](bool released, const char* what) {
+    if (released) done += (done.empty() ? ": " : ", ") + std::string(what);
+  };
   bool all = true;
   for (const int fd : held.parports) {
     if (release_parport(fd, error)) continue;
     say(error);
     all = false;
   }
-  if (!held.parports.empty()) done.emplace_back("the printer port put in receive (F9h)");
+  if (!held.parports.empty()) count(all, "the printer port put in receive (F9h)");
+  all = true;
   for (const int fd : held.serials) {
     if (release_serial(fd, error)) continue;
     say(error);
     all = false;
   }
-  if (!held.serials.empty()) done.emplace_back("RTS and DTR lowered");
+  if (!held.serials.empty()) count(all, "RTS and DTR lowered");
+  all = true;
   for (const HeldRig& rig : held.rigs) {
     if (release_rig(rig.model, rig.port, kRigLimit, error)) continue;
-    say("cannot release the rig's PTT: " + error + "; check that it is not still transmitting");
+    say("cannot release the rig's PTT (" + error + "): check that it is not still transmitting");
     all = false;
   }
-  if (!held.rigs.empty()) done.emplace_back("the rig's PTT released");
-  std::string what;
-  for (const std::string& part : done) what += (what.empty() ? "" : ", ") + part;
-  say(std::string("the station ended without releasing its keying") + (all ? ": " : "; tried: ") +
-      what);
+  if (!held.rigs.empty()) count(all, "the rig's PTT released");
+  say("the station ended without releasing its keying" + done);
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -77,6 +79,12 @@ KeyingGuard::~KeyingGuard() {
     if (waitpid(pid_, nullptr, WNOHANG) != 0) return;
     std::this_thread::sleep_for(kExitWaitStep);
   }
+}
+
+void KeyingGuard::end_now_if_behind(KeyingOutputs& outputs, int status) {
+  if (outputs.wait_until_applied(kBehindLimit)) return;
+  std::fflush(nullptr);
+  std::_Exit(status);
 }
 
 bool KeyingGuard::hold_parport(int fd, std::string& error) {

@@ -23,6 +23,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -48,6 +49,13 @@ class KeyingGuard {
   bool hold_parport(int fd, std::string& error);
   // The serial lines and the rig's PTT of `outputs`.
   bool hold(const KeyingOutputs& outputs, std::string& error);
+
+  // For the end of a run that a quit signal stopped: when `outputs` have not all
+  // followed within kBehindLimit (a rig that stopped answering in the middle of a call),
+  // ends the process now with `status`, leaving them to the guard, rather than wait out
+  // the device's time-outs. Returns once they have followed.
+  static constexpr std::chrono::milliseconds kBehindLimit{300};
+  void end_now_if_behind(KeyingOutputs& outputs, int status);
 
   pid_t pid() const { return pid_; }
 

@@ -40,8 +40,9 @@ class KeyingOutputs {
   // From any thread, when the program no longer stops: receive from now on, whatever
   // it writes later; waits up to `limit` for the devices to follow.
   void force_receive(std::chrono::milliseconds limit);
-  // Until every device has followed the latest lines (tests; the end of a run).
-  void wait_until_applied();
+  // Until every device has followed the latest lines (tests; the end of a run); false
+  // when `limit` passed first.
+  bool wait_until_applied(std::chrono::milliseconds limit = std::chrono::milliseconds::max());
   // From any thread: the program no longer waits for the devices in lock step (a quit
   // was asked); they follow as they can.
   void stop_pacing();

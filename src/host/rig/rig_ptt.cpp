@@ -16,6 +16,7 @@ namespace {
 // without an answer is a rigctld that is gone. Rigs on a serial line keep the time-outs
 // and retries Hamlib knows for their model.
 constexpr const char* kNetTimeoutMs = "1000";
+constexpr const char* kLostTimeoutMs = "1";
 
 // Hamlib's text for an error code, without its line end.
 std::string hamlib_error(int code) {
@@ -78,6 +79,9 @@ std::unique_ptr<RigPtt> RigPtt::open(int model, const std::string& port, std::st
 
 RigPtt::~RigPtt() {
   if (!lost_) set_ptt(rig_, false);
+  // Closing says goodbye and waits for the answer: a rig that stopped answering is not
+  // waited for a whole time-out again.
+  if (lost_) rig_set_conf(rig_, rig_token_lookup(rig_, "timeout"), kLostTimeoutMs);
   rig_close(rig_);
   rig_cleanup(rig_);
 }
