@@ -48,13 +48,10 @@ TEST(LineToReceive, UnkeysEverythingBeforeRecordingIt) {
 }
 
 TEST(ExitSignals, QuitSignalsAreNotedAndTheFirstIsKept) {
-  static int hooked = 0;
-  hooked = 0;
-  catch_quit_signals([](void* count) { ++*static_cast<int*>(count); }, &hooked);
+  catch_quit_signals();
   EXPECT_EQ(quit_signal(), 0);
   for (const int signal : {SIGHUP, SIGINT, SIGTERM, SIGQUIT}) raise(signal);
   EXPECT_EQ(quit_signal(), SIGHUP);
-  EXPECT_EQ(hooked, 4);
   EXPECT_STREQ(signal_name(quit_signal()), "HUP");
   release_signals();
 }

@@ -21,16 +21,13 @@
 
 namespace torvak {
 
-// Called from the signal handler (so async-signal-safe) on every quit signal.
-using QuitHook = void (*)(void* context);
-
 // Writes that would raise SIGXFSZ or SIGPIPE fail with an error instead, for good: a
 // library that writes to a rig that went away (Hamlib's close) fails its write too.
 void ignore_write_signals();
 
-// Notes the first quit signal (see quit_signal) and calls `hook`, if any, on each.
+// Notes the first quit signal (see quit_signal).
 // Leaves a quit signal that is ignored as it is.
-void catch_quit_signals(QuitHook hook = nullptr, void* context = nullptr);
+void catch_quit_signals();
 // The first quit signal caught since catch_quit_signals, 0 when none.
 int quit_signal();
 
@@ -38,7 +35,7 @@ int quit_signal();
 void catch_fatal_signals(const LineToReceive& line);
 
 // Puts the default action back for every quit and fatal signal caught here, and forgets
-// the hook and line. The write signals stay ignored.
+// the line. The write signals stay ignored.
 void release_signals();
 
 // The quit and fatal signals caught for the length of a run, the same in a window and
