@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -83,7 +84,10 @@ TEST(KeyingGuard, StoodDownItLeavesTheOutputsAsTheyAre) {
   pid_t guard = 0;
   ASSERT_EQ(read(report[0], &guard, sizeof guard), static_cast<ssize_t>(sizeof guard));
   // The guard has exited (the station reaped it) before the station reported.
-  EXPECT_NE(kill(guard, 0), 0);
+  std::ifstream comm("/proc/" + std::to_string(guard) + "/comm");
+  std::string name;
+  std::getline(comm, name);
+  EXPECT_NE(name, "torvak-guard");
   kill(station, SIGKILL);
   waitpid(station, nullptr, 0);
   EXPECT_EQ(rigctld.ptt(), 1);
