@@ -2,6 +2,7 @@
 // A headless run: the station on virtual time, driven by a script.
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <ios>
@@ -13,7 +14,11 @@
 #include "host/audio/sim_audio.h"
 #include "host/band/sim_band.h"
 #include "host/common/exit_signals.h"
+#include "host/common/line_to_receive.h"
 #include "host/common/lpt_hub.h"
+#include "host/common/program_thread.h"
+#include "host/common/quit_bounded_output.h"
+#include "host/guard/keying_guard.h"
 #include "host/rig/keying_outputs.h"
 #include "host/sim/port_record.h"
 #include "host/sim/script.h"
@@ -44,17 +49,24 @@ std::optional<std::string> read_file(const std::string& path) {
 }  // namespace
 
 int run_headless(const HostOptions& options) {
+  // The guard before anything else, while the process has one thread.
+  std::string error;
+  std::unique_ptr<KeyingGuard> guard;
+  if (keys_a_transmitter(options) && !(guard = KeyingGuard::start(error))) {
+    std::fprintf(stderr, "torvak: %s\n", error.c_str());
+    return 1;
+  }
   const std::optional<std::string> text = read_file(options.script);
   if (!text) {
     std::fprintf(stderr, "torvak: cannot read the script %s: %s\n", options.script.c_str(),
                  std::strerror(errno));
     return 1;
   }
-  ScriptError error;
-  const std::optional<std::vector<ScriptCommand>> commands = parse_script(*text, error);
+  ScriptError script_error;
+  const std::optional<std::vector<ScriptCommand>> commands = parse_script(*text, script_error);
   if (!commands) {
-    std::fprintf(stderr, "torvak: %s line %d: %s\n", options.script.c_str(), error.line,
-                 error.message.c_str());
+    std::fprintf(stderr, "torvak: %s line %d: %s\n", options.script.c_str(), script_error.line,
+                 script_error.message.c_str());
     return 1;
   }
 
@@ -63,17 +75,16 @@ int run_headless(const HostOptions& options) {
   if (options.audio.mode != nullptr)
     mode_view.emplace(*options.audio.mode, options.audio.mode_save);
   ModeSettingsView* const view = mode_view ? &*mode_view : nullptr;
-  std::string audio_error;
   const std::unique_ptr<SimAudio> audio =
-      SimAudio::open(options.audio, station_resolution(".", view), audio_error);
+      SimAudio::open(options.audio, station_resolution(".", view), error);
   if (!audio) {
-    std::fprintf(stderr, "torvak: %s\n", audio_error.c_str());
+    std::fprintf(stderr, "torvak: %s\n", error.c_str());
     return 1;
   }
 
   std::FILE* log = nullptr;
   if (!options.port_log.empty()) {
-    log = std::fopen(options.port_log.c_str(), "w");
+    log = open_quit_bounded_output(options.port_log);
     if (log == nullptr) {
       std::fprintf(stderr, "torvak: cannot write the port log %s: %s\n", options.port_log.c_str(),
                    std::strerror(errno));
@@ -82,12 +93,12 @@ int run_headless(const HostOptions& options) {
     std::setvbuf(log, nullptr, _IOFBF, 1 << 20);
   }
 
-  // The keying outputs before the run: one that cannot be had ends it.
-  std::string keying_error;
+  // The keying outputs before the run, each handed to the guard: one that cannot be had
+  // ends it.
   const std::unique_ptr<KeyingOutputs> keying =
-      KeyingOutputs::open(options.keying, FollowPace::kLockStep, keying_error);
-  if (!keying) {
-    std::fprintf(stderr, "torvak: %s\n", keying_error.c_str());
+      KeyingOutputs::open(options.keying, FollowPace::kLockStep, error);
+  if (!keying || (guard && !guard->hold(*keying, error))) {
+    std::fprintf(stderr, "torvak: %s\n", error.c_str());
     if (log != nullptr) std::fclose(log);
     return 1;
   }
@@ -112,18 +123,42 @@ int run_headless(const HostOptions& options) {
   ScriptOutcome outcome;
   schedule_script(*commands, host, *band, outcome);
 
-  // A quit signal stops the program the way the script's end does, so the line is left in
-  // receive and every keying output (a rig's PTT too) is released; a file-size limit makes
-  // a write fail instead of ending the process.
-  ignore_write_signals();
-  catch_quit_signals([](void* machine) { static_cast<Pc*>(machine)->request_quit(); }, &pc);
-  const auto program = std::make_unique<Program>(pc);
-  run_program(*program);
-  release_signals();
-
+  // The window run's way out: a quit signal stops the program the way the script's end
+  // does (the line left in receive, every keying output released, the settings saved);
+  // a fault or a program that does not stop puts the line in receive; a fatal signal
+  // lowers the serial lines before the process dies of it, and the guard does the rest.
+  LineToReceive line;
+  line.add(
+      LineToReceive::Stage::unkey,
+      [](void* outputs) { static_cast<const KeyingOutputs*>(outputs)->lower_lines_from_signal(); },
+      keying.get());
+  const RunSignals signals(line);
+  ProgramThread::Parts parts;
+  parts.body = [&pc] {
+    const auto program = std::make_unique<Program>(pc);
+    run_program(*program);
+  };
+  parts.ask_to_stop = [&pc, &keying] {
+    pc.request_quit();
+    keying->stop_pacing();
+  };
+  parts.line_to_receive = [&line, &keying] {
+    line.run();
+    keying->force_receive(KeyingOutputs::kReleaseGrace);
+  };
+  SteadyGraceClock clock;
   int status = 0;
-  if (!audio->finish(pc.now(), audio_error)) {
-    std::fprintf(stderr, "torvak: %s\n", audio_error.c_str());
+  {
+    ProgramThread runner(std::move(parts), clock);
+    if (runner.wait() == ProgramThread::State::abandoned) {
+      if (log != nullptr) std::fflush(log);
+      std::_Exit(1);
+    }
+    status = runner.status();
+  }
+
+  if (!audio->finish(pc.now(), error)) {
+    std::fprintf(stderr, "torvak: %s\n", error.c_str());
     status = 1;
   }
   if (log != nullptr && (std::ferror(log) != 0 || std::fclose(log) != 0)) {
@@ -136,11 +171,13 @@ int run_headless(const HostOptions& options) {
                  outcome.message.c_str());
     status = 1;
   }
+  if (keying->rig() != nullptr && keying->rig()->lost()) status = 1;
   // The script was cut short: not a success, whatever else went well.
   if (const int signal = quit_signal(); signal != 0) {
     std::fprintf(stderr, "torvak: SIG%s: the script was stopped; the station left the clean way\n",
                  signal_name(signal));
     status = 128 + signal;
+    if (guard) guard->end_now_if_behind(*keying, status);
   }
   return status;
 }

@@ -4,8 +4,12 @@
 #include <string>
 
 #include "app/options.h"
+#include "host/common/exit_signals.h"
 
 int main(int argc, char** argv) {
+  // Before anything can write (and before the keying guard is forked, which keeps it):
+  // a closed pipe or socket, or a file-size limit, fails a write instead of ending us.
+  torvak::ignore_write_signals();
   std::string error;
   const std::optional<torvak::HostOptions> options = torvak::parse_host_options(argc, argv, error);
   if (!options) {

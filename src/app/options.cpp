@@ -3,9 +3,12 @@
 
 #include <CLI/CLI.hpp>
 #include <charconv>
+#include <cstdio>
 #include <exception>
 #include <string>
 #include <string_view>
+
+#include "platform/chip_ports.h"
 
 namespace torvak {
 
@@ -148,6 +151,15 @@ void describe_options(CLI::App& app, HostOptions& options) {
              throw CLI::ValidationError(
                  "--lpt-base",
                  "takes a hexadecimal port address (for example 378), not \"" + text + "\"");
+           }
+           // The printer port answers first on the bus: over a chip's ports it would
+           // take the tick's timer or its interrupt controller from the program.
+           if (const ChipPorts* chip = chip_under_lpt(*base)) {
+             char range[64];
+             std::snprintf(range, sizeof range, "%Xh-%Xh would cover %s at %Xh-%Xh", *base,
+                           *base + 2u, chip->chip, chip->first, chip->last);
+             throw CLI::ValidationError("--lpt-base",
+                                        "the printer port's registers " + std::string(range));
            }
            options.lpt_base = *base;
          },
@@ -339,6 +351,11 @@ std::optional<HostOptions> parse_host_options(int argc, char** argv, std::string
   error = check_combination(options);
   if (!error.empty()) return std::nullopt;
   return options;
+}
+
+bool keys_a_transmitter(const HostOptions& options) {
+  const KeyingSetup& keying = options.keying;
+  return !options.parport.empty() || keying.ptt_line || keying.key_line || keying.ptt_rig;
 }
 
 std::string host_options_help() {

@@ -45,6 +45,10 @@ std::string host_options_help();
 // clock in a window, SimBand::kDefaultSeed headless).
 std::unique_ptr<SimBand> build_band(const HostOptions& options);
 
+// Whether the options name anything that keys a real transmitter (a printer port, a
+// serial line, the rig's PTT): such a run starts the keying guard.
+bool keys_a_transmitter(const HostOptions& options);
+
 // Each returns the process exit status.
 int run_headless(const HostOptions& options);
 int run_window(const HostOptions& options);

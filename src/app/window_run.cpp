@@ -9,7 +9,9 @@
 
 #include "app/options.h"
 #include "host/band/sim_band.h"
+#include "host/common/exit_signals.h"
 #include "host/common/lpt_hub.h"
+#include "host/guard/keying_guard.h"
 #include "host/live/live_audio.h"
 #include "host/live/live_host.h"
 #include "host/live/live_run.h"
@@ -22,9 +24,6 @@
 namespace torvak {
 
 namespace {
-
-// How long a program that does not stop leaves the rig to release its PTT.
-constexpr std::chrono::milliseconds kRigReleaseGrace{2000};
 
 class StationDevices final : public LiveDevices {
  public:
@@ -46,7 +45,7 @@ class StationDevices final : public LiveDevices {
         [](void* keying) { static_cast<const KeyingOutputs*>(keying)->lower_lines_from_signal(); },
         &keying_);
   }
-  void release() override { keying_.force_receive(kRigReleaseGrace); }
+  void release() override { keying_.force_receive(KeyingOutputs::kReleaseGrace); }
   std::optional<double> slant_ppm() const override {
     return sound_ != nullptr ? sound_->slant_ppm() : std::nullopt;
   }
@@ -62,11 +61,18 @@ class StationDevices final : public LiveDevices {
 }  // namespace
 
 int run_window(const HostOptions& options) {
-  // Serial lines and the rig are had before anything else opens, as the port is.
+  // The guard before anything else, while the process has one thread.
   std::string error;
+  std::unique_ptr<KeyingGuard> guard;
+  if (keys_a_transmitter(options) && !(guard = KeyingGuard::start(error))) {
+    std::fprintf(stderr, "torvak: %s\n", error.c_str());
+    return 1;
+  }
+  // Serial lines and the rig are had before anything else opens, as the port is, and
+  // handed to the guard.
   const std::unique_ptr<KeyingOutputs> keying =
       KeyingOutputs::open(options.keying, FollowPace::kRealTime, error);
-  if (!keying) {
+  if (!keying || (guard && !guard->hold(*keying, error))) {
     std::fprintf(stderr, "torvak: %s\n", error.c_str());
     return 1;
   }
@@ -85,12 +91,18 @@ int run_window(const HostOptions& options) {
   live.port_log = options.port_log;
   live.receiver = band.get();
   live.devices = &devices;
+  live.guard = guard.get();
   LiveRun run(std::move(live));
-  return run.run([](Pc& pc, LiveHost& host) {
+  const int status = run.run([](Pc& pc, LiveHost& host) {
     const auto program = std::make_unique<Program>(pc);
     host.watch([&p = *program] { return read_station_status(p); });
     run_program(*program);
   });
+  // A rig that stopped answering was reported when it did; the run did not key it.
+  const bool rig_lost = keying->rig() != nullptr && keying->rig()->lost();
+  const int run_status = status != 0 ? status : rig_lost ? 1 : 0;
+  if (guard && quit_signal() != 0) guard->end_now_if_behind(*keying, run_status);
+  return run_status;
 }
 
 }  // namespace torvak

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The executable's options and the ways a headless run ends: --help, bad options,
-# script errors before anything runs, --lpt-base, and a script that ends first.
+# script errors before anything runs, --lpt-base (none over the PC's own chips), and a
+# script that ends first.
 # Usage: host_options.sh TORVAK_BINARY TESTS_HEADLESS_DIR
 set -euo pipefail
 torvak=$(realpath "$1")
@@ -11,6 +12,7 @@ cd "$work"
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 status_of() { local s=0; "$@" > out.txt 2> err.txt || s=$?; echo "$s"; }
+printf 'wait 0.5\nscreen start.txt\nwait 1\n' > short.txt
 
 [ "$(status_of "$torvak" --help)" -eq 0 ] || fail "--help"
 for word in --headless --script --port-log --lpt-base --parport --band --band-seed; do
@@ -28,6 +30,20 @@ for bad in "--bogus" "--headless" "--script x.txt" "--headless --script" \
   [ -s err.txt ] || fail "'$bad' gives no message"
 done
 
+# A printer port whose registers land on one of the PC's own chips would take the tick
+# from the program: refused before anything runs, and every base beside them is taken.
+for base in 1E 1F 20 21 3E 3F 40 41 42 43 5F 60 61; do
+  [ "$(status_of "$torvak" --headless --script short.txt --lpt-base "$base")" -eq 2 ] ||
+    fail "--lpt-base $base is not refused with status 2"
+  grep -q "^torvak: --lpt-base: the printer port's registers .* would cover the" err.txt ||
+    fail "--lpt-base $base: '$(cat err.txt)'"
+done
+for base in 1D 22 3D 44 5E 62; do
+  [ "$(status_of "$torvak" --headless --script short.txt --lpt-base "$base")" -eq 0 ] ||
+    fail "--lpt-base $base is refused: $(cat err.txt)"
+done
+rm -f Torvak.ini
+
 # A script error stops the run before anything runs, naming its line.
 printf 'wait 1\nscreen early.txt\nkey 4 ENTER\nkey NOSUCHKEY\n' > broken.txt
 s=$(status_of "$torvak" --headless --script broken.txt)
@@ -43,7 +59,6 @@ grep -q "cannot read the script adir" err.txt || fail "no message for a director
 
 # The port address the BIOS reports, and a script that ends while the menu waits: the
 # program leaves the clean way (settings written) and the run ends with status 0.
-printf 'wait 0.5\nscreen start.txt\nwait 1\n' > short.txt
 s=$(status_of "$torvak" --headless --script short.txt --lpt-base 3BC)
 [ "$s" -eq 0 ] || fail "status $s: $(cat err.txt)"
 [ "$(sed -n 10p start.txt)" = "         LPT1 adres: 3bcH$(printf '%*s' 55 '')" ] ||

@@ -16,19 +16,15 @@ constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
 
 // What the handlers reach: set before a handler is installed, cleared after it is gone.
 std::atomic<int> first_quit_signal{0};
-std::atomic<QuitHook> quit_hook{nullptr};
-std::atomic<void*> quit_context{nullptr};
 std::atomic<const LineToReceive*> fatal_line{nullptr};
 
-static_assert(std::atomic<QuitHook>::is_always_lock_free &&
-                  std::atomic<const LineToReceive*>::is_always_lock_free &&
+static_assert(std::atomic<const LineToReceive*>::is_always_lock_free &&
                   std::atomic<int>::is_always_lock_free,
               "signal handlers need lock-free atomics");
 
 void on_quit_signal(int signal) {
   int none = 0;
   first_quit_signal.compare_exchange_strong(none, signal);
-  if (const QuitHook hook = quit_hook.load()) hook(quit_context.load());
 }
 
 void on_fatal_signal(int signal) {
@@ -59,9 +55,7 @@ void ignore_write_signals() {
   for (const int signal : kWriteSignals) set_action(signal, SIG_IGN, 0, empty_set());
 }
 
-void catch_quit_signals(QuitHook hook, void* context) {
-  quit_context.store(context);
-  quit_hook.store(hook);
+void catch_quit_signals() {
   first_quit_signal.store(0);
   for (const int signal : kQuitSignals) {
     // A signal ignored when the process started stays ignored: nohup's SIGHUP, and
@@ -92,10 +86,7 @@ void release_signals() {
     sigaction(signal, nullptr, &now);
     if (now.sa_handler == on_quit_signal) set_action(signal, SIG_DFL, 0, empty_set());
   }
-  for (const int signal : kWriteSignals) set_action(signal, SIG_DFL, 0, empty_set());
   for (const int signal : kFatalSignals) set_action(signal, SIG_DFL, 0, empty_set());
-  quit_hook.store(nullptr);
-  quit_context.store(nullptr);
   fatal_line.store(nullptr);
 }
 

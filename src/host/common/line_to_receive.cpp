@@ -1,18 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "host/common/line_to_receive.h"
 
+#include "host/common/set_up_fault.h"
+
 namespace torvak {
 
-bool LineToReceive::add(Stage stage, Action action, void* context) {
-  if (action == nullptr) return false;
+void LineToReceive::add(Stage stage, Action action, void* context) {
+  if (action == nullptr) fail_set_up("LineToReceive::add: no action");
   for (Slot& slot : slots_) {
     if (slot.action.load() != nullptr) continue;
     slot.context.store(context);
     slot.stage.store(stage);
     slot.action.store(action);
-    return true;
+    return;
   }
-  return false;
+  fail_set_up("LineToReceive::add: every slot is taken (kMaxActions)");
 }
 
 void LineToReceive::remove(void* context) {

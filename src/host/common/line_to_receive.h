@@ -22,8 +22,9 @@ class LineToReceive {
   enum class Stage { unkey, record };
   static constexpr size_t kMaxActions = 8;
 
-  // False when every slot is taken.
-  bool add(Stage stage, Action action, void* context);
+  // More actions than slots is a fault of the host's set-up: it ends the process with a
+  // message rather than leave a device that would not be unkeyed.
+  void add(Stage stage, Action action, void* context);
   // Removes every action registered with `context`.
   void remove(void* context);
   // Runs every action: all unkeying ones, then the recording ones.

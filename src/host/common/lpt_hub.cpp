@@ -3,12 +3,14 @@
 
 #include <algorithm>
 
+#include "host/common/set_up_fault.h"
+
 namespace torvak {
 
-bool LptHub::add_output(LatchOutput* output) {
-  if (output == nullptr || output_count_ == kMaxOutputs) return false;
+void LptHub::add_output(LatchOutput* output) {
+  if (output == nullptr) fail_set_up("LptHub::add_output: no output");
+  if (output_count_ == kMaxOutputs) fail_set_up("LptHub::add_output: every slot is taken");
   outputs_[output_count_++] = output;
-  return true;
 }
 
 void LptHub::remove_output(LatchOutput* output) {

@@ -40,9 +40,9 @@ class LptHub final : public LptDevice {
 
   // nullptr: nothing drives the status register (it reads 7Fh, as an empty port does).
   void set_input(LptDevice* device) { input_ = device; }
-  // Returns false when all slots are taken. An output first hears the lines at the
-  // next change.
-  bool add_output(LatchOutput* output);
+  // An output first hears the lines at the next change. More outputs than slots is a
+  // fault of the host's set-up: it ends the process with a message.
+  void add_output(LatchOutput* output);
   void remove_output(LatchOutput* output);
 
   void data_written(int64_t cycles, uint8_t value) override;

@@ -13,6 +13,8 @@
 
 #include "host/common/exit_signals.h"
 #include "host/common/lpt_hub.h"
+#include "host/common/program_thread.h"
+#include "host/guard/keying_guard.h"
 #include "host/live/display_errors.h"
 #include "host/live/frame_exchange.h"
 #include "host/live/live_host.h"
@@ -21,7 +23,6 @@
 #include "host/live/live_view.h"
 #include "host/live/live_window.h"
 #include "host/live/ppdev_port.h"
-#include "host/live/program_thread.h"
 #include "host/live/realtime.h"
 #include "host/live/speaker_audio.h"
 #include "host/live/waterfall_panel.h"
@@ -34,11 +35,6 @@ namespace {
 constexpr int kEventWaitMs = 100;
 // With a waterfall the loop also wakes for its columns (one each 64 ms).
 constexpr int kWaterfallWaitMs = 20;
-
-// SDL's subsystems for the length of the run.
-struct SdlSession {
-  ~SdlSession() { SDL_Quit(); }
-};
 
 // Sends stderr to /dev/null for its lifetime (no other thread runs meanwhile).
 class StderrMuted {
@@ -79,16 +75,6 @@ class AwakeWhileSending final : public LatchOutput {
   const std::atomic<bool>& realtime_;
 };
 
-// The signal handlers for the length of the run.
-struct SignalsCaught {
-  explicit SignalsCaught(const LineToReceive& line) {
-    ignore_write_signals();
-    catch_quit_signals();
-    catch_fatal_signals(line);
-  }
-  ~SignalsCaught() { release_signals(); }
-};
-
 }  // namespace
 
 std::atomic<LiveRun*> LiveRun::in_progress_{nullptr};
@@ -97,97 +83,105 @@ LiveRun::LiveRun(LiveRunOptions options) : options_(std::move(options)) {}
 
 LiveRun::~LiveRun() = default;
 
-int LiveRun::run(const Program& program) {
+int LiveRun::run(const ProgramBody& body) {
   // Quit signals are ours, not SDL's: SDL would turn only SIGINT and SIGTERM into a quit.
-  const SignalsCaught signals(line_);
+  const RunSignals signals(line_);
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
 
   FrameExchange frames;
   LiveHost host(&frames);
-  // Whichever way run() ends, the devices are let go while the host and the signal
-  // handlers are still there.
-  struct DevicesLetGo {
+  // Whichever way run() ends, the window, the sound and the devices are let go while the
+  // host and the signal handlers are still there.
+  struct LetGo {
     LiveRun& run;
-    ~DevicesLetGo() {
+    ~LetGo() {
+      run.close_window();
       run.finish_port_log();
       run.parport_.reset();
     }
-  } devices_let_go{*this};
+  } let_go{*this};
 
   // The real port and the port log first: either failing ends the run before a window
   // opens.
   std::string error;
+  if (!open_outputs(host, error) || !open_window(error) || !open_sound(host, error)) {
+    std::fprintf(stderr, "torvak: %s\n", error.c_str());
+    return 1;
+  }
+  const int status = run_station(body, host, frames);
+  const int log_status = finish_port_log();
+  return status != 0 ? status : log_status;
+}
+
+bool LiveRun::open_outputs(LiveHost& host, std::string& error) {
   if (!options_.parport.empty()) {
     parport_ = PpdevPort::open(options_.parport, error);
-    if (!parport_) {
-      std::fprintf(stderr, "torvak: %s\n", error.c_str());
-      return 1;
-    }
+    if (!parport_) return false;
     parport_->register_line_to_receive(line_);
+    if (options_.guard != nullptr && !options_.guard->hold_parport(parport_->descriptor(), error)) {
+      return false;
+    }
   }
   if (!options_.port_log.empty()) {
     port_log_ = LivePortLog::open(options_.port_log, host.clock(), error);
-    if (!port_log_) {
-      std::fprintf(stderr, "torvak: %s\n", error.c_str());
-      return 1;
-    }
+    if (!port_log_) return false;
     port_log_->record_line_to_receive(line_, options_.lpt_base);
   }
   if (options_.devices != nullptr) options_.devices->register_line_to_receive(line_);
   lock_memory(memory_not_locked_);
+  return true;
+}
 
+bool LiveRun::open_window(std::string& error) {
   // Before SDL's video starts, so that SDL's own handlers pass on to these, and its
   // shutdown puts these back.
   catch_display_errors();
-  bool video = false;
   {
     // Display libraries that find no display say so on stderr too.
     const StderrMuted muted;
-    video = SDL_Init(SDL_INIT_VIDEO) == 0;
+    sdl_started_ = SDL_Init(SDL_INIT_VIDEO) == 0;
   }
-  if (!video) {
-    std::fprintf(stderr, "torvak: cannot open a window: %s\n", SDL_GetError());
-    return 1;
+  if (!sdl_started_) {
+    error = std::string("cannot open a window: ") + SDL_GetError();
+    return false;
   }
-  SdlSession sdl;
   // With no display SDL falls back to drawing into memory, a window nobody sees;
   // only a user who asks for such a driver gets one.
   const std::string driver = SDL_GetCurrentVideoDriver();
   if ((driver == "offscreen" || driver == "dummy") && std::getenv("SDL_VIDEODRIVER") == nullptr) {
-    std::fprintf(stderr, "torvak: cannot open a window: %s\n",
-                 no_display_reason(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY")).c_str());
-    return 1;
+    error = "cannot open a window: " +
+            no_display_reason(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"));
+    return false;
   }
-  const std::unique_ptr<LiveWindow> window = LiveWindow::open(error);
-  if (!window) {
-    std::fprintf(stderr, "torvak: cannot open a window: %s\n", error.c_str());
-    return 1;
+  std::string reason;
+  window_ = LiveWindow::open(reason);
+  if (!window_) {
+    error = "cannot open a window: " + reason;
+    return false;
   }
+  return true;
+}
 
-  std::unique_ptr<SpeakerAudio> audio;
+bool LiveRun::open_sound(LiveHost& host, std::string& error) {
   {
     // The sound libraries report a missing device at length on stderr; ours is the
     // one message about it.
     const StderrMuted muted;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
-      audio = SpeakerAudio::open(host.clock(), error);
+      speaker_ = SpeakerAudio::open(host.clock(), error);
     } else {
       error = SDL_GetError();
     }
   }
-  if (!audio) std::fprintf(stderr, "torvak: no sound device (%s): no side tone\n", error.c_str());
-  if (options_.devices != nullptr) {
-    bool opened = false;
-    {
-      const StderrMuted muted;
-      opened = options_.devices->open(host.clock(), error);
-    }
-    if (!opened) {
-      std::fprintf(stderr, "torvak: %s\n", error.c_str());
-      return 1;
-    }
-  }
+  if (!speaker_)
+    std::fprintf(stderr, "torvak: no sound device (%s): no side tone\n", error.c_str());
+  error.clear();
+  if (options_.devices == nullptr) return true;
+  const StderrMuted muted;
+  return options_.devices->open(host.clock(), error);
+}
 
+int LiveRun::run_station(const ProgramBody& body, LiveHost& host, FrameExchange& frames) {
   // The printer port: one input device that drives the status register (the real port
   // or the simulated band); keying outputs follow the data latch.
   LptHub lpt;
@@ -202,7 +196,7 @@ int LiveRun::run(const Program& program) {
   Pc pc(host, config);
   host.attach(pc);
   pc.plug_lpt(&lpt);
-  pc.set_speaker_sink(audio.get());
+  pc.set_speaker_sink(speaker_.get());
   if (options_.devices != nullptr) options_.devices->plug(lpt, pc);
   // With received audio, its waterfall beside the screen to tune by.
   std::unique_ptr<WaterfallPanel> waterfall;
@@ -210,17 +204,16 @@ int LiveRun::run(const Program& program) {
       options_.devices != nullptr ? options_.devices->audio_detector() : nullptr;
   if (detector != nullptr) {
     waterfall = std::make_unique<WaterfallPanel>(*detector);
-    window->set_panel(waterfall.get());
+    window_->set_panel(waterfall.get());
   }
   if (port_log_) pc.set_port_observer(port_log_.get());
 
   SteadyGraceClock grace_clock;
   ProgramThread::Parts parts;
-  parts.body = [this, &program, &pc, &host, &realtime] {
-    const SignalStack signal_stack;
+  parts.body = [this, &body, &pc, &host, &realtime] {
     realtime = tune_for_ticks();  // SCHED_FIFO when the user may have it
     say_realtime(realtime);
-    program(pc, host);
+    body(pc, host);
   };
   parts.ask_to_stop = [&pc, &host] {
     pc.request_quit();
@@ -238,19 +231,27 @@ int LiveRun::run(const Program& program) {
     static const bool settle_registered = std::atexit(&LiveRun::settle_at_exit) == 0;
     (void)settle_registered;
 
-    window_loop(host, runner, *window, frames, waterfall.get());
+    window_loop(host, runner, frames, waterfall.get());
     in_progress_ = nullptr;
     program_ = nullptr;
     status = runner.status();
   }  // joins the program's thread
   pc.set_speaker_sink(nullptr);
   pc.set_port_observer(nullptr);
-  const int log_status = finish_port_log();
-  return status != 0 ? status : log_status;
+  if (waterfall) window_->set_panel(nullptr);
+  return status;
 }
 
-void LiveRun::window_loop(LiveHost& host, ProgramThread& program, LiveWindow& window,
-                          FrameExchange& frames, WaterfallPanel* waterfall) {
+void LiveRun::close_window() {
+  speaker_.reset();
+  window_.reset();
+  if (sdl_started_) SDL_Quit();
+  sdl_started_ = false;
+}
+
+void LiveRun::window_loop(LiveHost& host, ProgramThread& program, FrameExchange& frames,
+                          WaterfallPanel* waterfall) {
+  LiveWindow& window = *window_;
   const SignalStack signal_stack;
   // Closing the window, a window destroyed by another client and the quit signals ask
   // the program to leave the clean way; the loop runs on until it has.
@@ -270,7 +271,7 @@ void LiveRun::window_loop(LiveHost& host, ProgramThread& program, LiveWindow& wi
         }
       } while (SDL_PollEvent(&event) != 0);
     }
-    if (quit_signal() != 0 || display_lost()) program.request_stop();
+    if (display_lost()) program.request_stop();
     if (program.poll() == ProgramThread::State::abandoned) leave_now();
     if (waterfall != nullptr && waterfall->update()) window.show_panel();
     view.update();

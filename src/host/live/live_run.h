@@ -5,12 +5,14 @@
 // and its tick handler run on a thread of their own (ProgramThread); the port log has a
 // writer thread, the side tone SDL's audio thread.
 //
-// Every way out leaves the line in receive: a closed window or a quit signal asks the
-// program to leave the clean way and gives it five seconds; a program that does not stop
-// in them, a fault, and a fatal signal put the line in receive through the one
+// Every way out leaves the line in receive, by the protocol a headless run follows too
+// (host/common/program_thread.h, exit_signals.h): a closed window or a quit signal asks
+// the program to leave the clean way and gives it five seconds; a program that does not
+// stop in them, a fault, and a fatal signal put the line in receive through the one
 // LineToReceive, into which every device that can key a transmitter registers its
 // unkeying. When the display library ends the process itself (a lost window or display),
-// the exit-time handler asks the program to stop the same way first.
+// the exit-time handler asks the program to stop the same way first. Whatever ends the
+// process otherwise (SIGKILL), the keying guard (host/guard) releases the outputs.
 #pragma once
 
 #include <atomic>
@@ -26,12 +28,17 @@
 namespace torvak {
 
 class AudioDetector;
+class FrameExchange;
+class KeyingGuard;
 class LiveClock;
 class LiveHost;
 class LivePortLog;
+class LiveWindow;
 class LptHub;
 class PpdevPort;
 class ProgramThread;
+class SpeakerAudio;
+class WaterfallPanel;
 
 // What else a run plugs in beside the printer port's input (keying outputs, sound), made
 // by its caller, so that the run needs to know none of them.
@@ -66,6 +73,8 @@ struct LiveRunOptions {
   LptDevice* receiver = nullptr;
   // nullptr: none. Outlives the run.
   LiveDevices* devices = nullptr;
+  // Takes the real port's descriptor once it is open; nullptr: no guard. Outlives the run.
+  KeyingGuard* guard = nullptr;
   // The one DOS file the host shows in its own version (Torvak.ini under --mode);
   // nullptr: none. Outlives the run.
   FileView* file_view = nullptr;
@@ -73,25 +82,36 @@ struct LiveRunOptions {
 
 class LiveRun {
  public:
-  // The program from start-up to its end, on the PC it is given; the host takes the
-  // program's state for the window title (LiveHost::watch).
-  using Program = std::function<void(Pc&, LiveHost&)>;
+  // The station's program from start-up to its end, on the PC it is given; the host
+  // takes the program's state for the window title (LiveHost::watch).
+  using ProgramBody = std::function<void(Pc&, LiveHost&)>;
 
   explicit LiveRun(LiveRunOptions options);
   ~LiveRun();
   LiveRun(const LiveRun&) = delete;
   LiveRun& operator=(const LiveRun&) = delete;
 
-  // Runs `program` to its end and returns the exit status: 0; 1 when the host cannot
-  // run the station (no display, a port that cannot be had, a port log that cannot be
+  // Runs `body` to its end and returns the exit status: 0; 1 when the host cannot run
+  // the station (no display, a port that cannot be had, a port log that cannot be
   // written), the program faulted or the port log is incomplete. A program that does
   // not stop within the grace ends the process with status 1.
-  int run(const Program& program);
+  int run(const ProgramBody& body);
 
  private:
+  // The stages of a run, in order; each false, with the reason in `error`, when the run
+  // cannot go on. The real port and the port log, before a window opens:
+  bool open_outputs(LiveHost& host, std::string& error);
+  // SDL's video and the window.
+  bool open_window(std::string& error);
+  // The side tone (a missing sound device is only said) and the devices' sound.
+  bool open_sound(LiveHost& host, std::string& error);
+  // The PC, the program on its thread and the window's loop, to the program's end; the
+  // program's status.
+  int run_station(const ProgramBody& body, LiveHost& host, FrameExchange& frames);
   // The window's loop until the program has ended.
-  void window_loop(class LiveHost& host, ProgramThread& program, class LiveWindow& window,
-                   class FrameExchange& frames, class WaterfallPanel* waterfall);
+  void window_loop(LiveHost& host, ProgramThread& program, FrameExchange& frames,
+                   WaterfallPanel* waterfall);
+  void close_window();
   // Ends the process with status 1 (the program was given up).
   [[noreturn]] void leave_now();
   int finish_port_log();
@@ -105,6 +125,9 @@ class LiveRun {
   LineToReceive line_;
   std::unique_ptr<PpdevPort> parport_;
   std::unique_ptr<LivePortLog> port_log_;
+  bool sdl_started_ = false;
+  std::unique_ptr<LiveWindow> window_;
+  std::unique_ptr<SpeakerAudio> speaker_;
   std::string memory_not_locked_;  // why, when it is not
   ProgramThread* program_ = nullptr;
 };

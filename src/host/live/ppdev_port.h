@@ -41,6 +41,8 @@ class PpdevPort final : public LptDevice {
   // once, from any thread or a signal handler, and the program's later writes refused,
   // so that a program that is still running cannot key the transmitter again.
   void register_line_to_receive(LineToReceive& line);
+  // The open, claimed port, for the keying guard's own reference to it.
+  int descriptor() const { return fd_; }
 
  private:
   explicit PpdevPort(int fd) : fd_(fd) {}

@@ -79,19 +79,34 @@ void KeyingOutputs::force_receive(std::chrono::milliseconds limit) {
   for (LineFollower* follower : {serial_follower_.get(), rig_follower_.get()}) {
     if (follower != nullptr) follower->hold_receive();
   }
-  const auto deadline = std::chrono::steady_clock::now() + limit;
+  wait_until_applied(limit);
+}
+
+void KeyingOutputs::stop_pacing() {
   for (LineFollower* follower : {serial_follower_.get(), rig_follower_.get()}) {
-    if (follower == nullptr) continue;
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    follower->wait_until_applied(std::max(left, std::chrono::milliseconds(0)));
+    if (follower != nullptr) follower->stop_pacing();
   }
 }
 
-void KeyingOutputs::wait_until_applied() {
+bool KeyingOutputs::wait_until_applied(std::chrono::milliseconds limit) {
+  const auto start = std::chrono::steady_clock::now();
   for (LineFollower* follower : {serial_follower_.get(), rig_follower_.get()}) {
-    if (follower != nullptr) follower->wait_until_applied();
+    if (follower == nullptr) continue;
+    std::chrono::milliseconds left = limit;
+    if (limit != std::chrono::milliseconds::max()) {
+      const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(
+          std::chrono::steady_clock::now() - start);
+      left = std::max(limit - spent, std::chrono::milliseconds(0));
+    }
+    if (!follower->wait_until_applied(left)) return false;
   }
+  return true;
+}
+
+std::vector<int> KeyingOutputs::serial_descriptors() const {
+  std::vector<int> descriptors;
+  for (const std::unique_ptr<SerialPort>& port : ports_) descriptors.push_back(port->descriptor());
+  return descriptors;
 }
 
 void KeyingOutputs::lower_lines_from_signal() const noexcept {

@@ -21,6 +21,9 @@ namespace torvak {
 
 class KeyingOutputs {
  public:
+  // How long a program given up, or faulted, leaves the devices (a rig's PTT) to follow.
+  static constexpr std::chrono::milliseconds kReleaseGrace{2000};
+
   // Everything `setup` names, each in receive; nothing, with a message in `error`, when
   // one of them cannot be had (then nothing stays open). A setup that names nothing
   // gives outputs that do nothing.
@@ -38,14 +41,20 @@ class KeyingOutputs {
   // From any thread, when the program no longer stops: receive from now on, whatever
   // it writes later; waits up to `limit` for the devices to follow.
   void force_receive(std::chrono::milliseconds limit);
-  // Until every device has followed the latest lines (tests; the end of a run).
-  void wait_until_applied();
+  // Until every device has followed the latest lines (tests; the end of a run); false
+  // when `limit` passed first.
+  bool wait_until_applied(std::chrono::milliseconds limit = std::chrono::milliseconds::max());
+  // From any thread: the program no longer waits for the devices in lock step (a quit
+  // was asked); they follow as they can.
+  void stop_pacing();
   // Every serial line lowered now, by plain ioctls: async-signal-safe, for the handler
   // of a fatal signal (the rig cannot be reached from there; the lines also drop when
   // the process's descriptors close).
   void lower_lines_from_signal() const noexcept;
 
   const RigPtt* rig() const { return rig_.get(); }
+  // The serial devices' descriptors, one for each device.
+  std::vector<int> serial_descriptors() const;
 
  private:
   KeyingOutputs() = default;

@@ -15,7 +15,20 @@ void LineFollower::lines_changed(int64_t /*cycles*/, LatchLines lines) {
   if ((wanted_.load(std::memory_order_relaxed) & kHeld) != 0) return;
   const uint32_t bits = (lines.carrier ? kCarrier : 0) | (lines.transmit ? kTransmit : 0);
   store(bits, (kCarrier | kTransmit) & ~bits);
-  if (pace_ == FollowPace::kLockStep) wait_until_applied();
+  if (pace_ != FollowPace::kLockStep) return;
+  std::unique_lock lock(applied_mutex_);
+  applied_changed_.wait(lock, [this] {
+    return !paced_ || applied_ == wanted_.load(std::memory_order_acquire) ||
+           (applied_ & kStop) != 0;
+  });
+}
+
+void LineFollower::stop_pacing() {
+  {
+    const std::lock_guard lock(applied_mutex_);
+    paced_ = false;
+  }
+  applied_changed_.notify_all();
 }
 
 void LineFollower::hold_receive() { store(kHeld, 0); }

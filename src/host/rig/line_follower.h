@@ -46,6 +46,9 @@ class LineFollower final : public LatchOutput {
   void hold_receive();
   // Until the thread has applied the latest lines; false when `limit` passed first.
   bool wait_until_applied(std::chrono::milliseconds limit = std::chrono::milliseconds::max());
+  // From any thread: lock step no more (a quit was asked: the program must not wait for
+  // a device that is slow to answer); a wait in progress ends at once.
+  void stop_pacing();
 
  private:
   // The wanted state in one word: the lines, the hold, the stop, and a count of
@@ -65,6 +68,7 @@ class LineFollower final : public LatchOutput {
   std::mutex applied_mutex_;
   std::condition_variable applied_changed_;
   uint32_t applied_ = 0;  // under applied_mutex_
+  bool paced_ = true;     // under applied_mutex_
   std::thread thread_;
 };
 

@@ -17,6 +17,7 @@ namespace {
 // without an answer is a rigctld that is gone. Rigs on a serial line keep the time-outs
 // and retries Hamlib knows for their model.
 constexpr const char* kNetTimeoutMs = "1000";
+constexpr const char* kLostTimeoutMs = "1";
 
 // Hamlib's text for an error code, without its line end.
 std::string hamlib_error(int code) {
@@ -74,11 +75,14 @@ std::unique_ptr<RigPtt> RigPtt::open(int model, const std::string& port, std::st
     error = "the rig (" + name + ") does not take PTT commands: " + hamlib_error(code);
     return nullptr;
   }
-  return std::unique_ptr<RigPtt>(new RigPtt(rig, name));
+  return std::unique_ptr<RigPtt>(new RigPtt(rig, model, port, name));
 }
 
 RigPtt::~RigPtt() {
   if (!lost_) set_ptt(rig_, false);
+  // Closing says goodbye and waits for the answer: a rig that stopped answering is not
+  // waited for a whole time-out again.
+  if (lost_) rig_set_conf(rig_, rig_token_lookup(rig_, "timeout"), kLostTimeoutMs);
   rig_close(rig_);
   rig_cleanup(rig_);
 }

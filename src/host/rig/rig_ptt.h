@@ -33,11 +33,17 @@ class RigPtt final : public LineSink {
   void follow(LatchLines lines) override;
   // From any thread: the rig stopped answering and is left alone.
   bool lost() const { return lost_.load(); }
+  // The settings it was opened with, for the keying guard's own connection.
+  int model() const { return model_; }
+  const std::string& port() const { return port_; }
 
  private:
-  RigPtt(s_rig* rig, std::string name) : rig_(rig), name_(std::move(name)) {}
+  RigPtt(s_rig* rig, int model, std::string port, std::string name)
+      : rig_(rig), model_(model), port_(std::move(port)), name_(std::move(name)) {}
 
   s_rig* rig_;
+  int model_;
+  std::string port_;
   std::string name_;  // "Hamlib model 2 at 127.0.0.1:4532", for messages
   bool keyed_ = false;
   std::atomic<bool> lost_{false};

@@ -36,6 +36,8 @@ class SerialPort {
   int lower(unsigned bits) { return control_.lower(fd_, bits); }
   // Both lines low now; async-signal-safe (one ioctl), for a handler of a fatal signal.
   void lower_from_signal() const noexcept { control_.lower(fd_, kBothLines); }
+  // The open device, for the keying guard's own reference to it.
+  int descriptor() const { return fd_; }
 
  private:
   SerialPort(ModemControl& control, int fd) : control_(control), fd_(fd) {}

@@ -30,30 +30,29 @@ TEST(LineToReceive, UnkeysEverythingBeforeRecordingIt) {
   heard.clear();
   const auto hear = [](void* what) { heard += static_cast<const char*>(what); };
   char log[] = "log ", parport[] = "parport ", serial[] = "serial ";
-  EXPECT_TRUE(line.add(LineToReceive::Stage::record, hear, log));
-  EXPECT_TRUE(line.add(LineToReceive::Stage::unkey, hear, parport));
-  EXPECT_TRUE(line.add(LineToReceive::Stage::unkey, hear, serial));
+  line.add(LineToReceive::Stage::record, hear, log);
+  line.add(LineToReceive::Stage::unkey, hear, parport);
+  line.add(LineToReceive::Stage::unkey, hear, serial);
   line.run();
   EXPECT_EQ(heard, "parport serial log ");
   line.remove(parport);
   heard.clear();
   line.run();
   EXPECT_EQ(heard, "serial log ");
-  // A fixed number of slots, freed by remove().
+  // A fixed number of slots, freed by remove(); one too many ends the process.
   for (size_t i = 2; i < LineToReceive::kMaxActions; ++i) {
-    EXPECT_TRUE(line.add(LineToReceive::Stage::unkey, hear, parport));
+    line.add(LineToReceive::Stage::unkey, hear, parport);
   }
-  EXPECT_FALSE(line.add(LineToReceive::Stage::unkey, hear, serial));
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(line.add(LineToReceive::Stage::unkey, hear, serial),
+               "^torvak: internal error: LineToReceive::add: every slot is taken");
 }
 
 TEST(ExitSignals, QuitSignalsAreNotedAndTheFirstIsKept) {
-  static int hooked = 0;
-  hooked = 0;
-  catch_quit_signals([](void* count) { ++*static_cast<int*>(count); }, &hooked);
+  catch_quit_signals();
   EXPECT_EQ(quit_signal(), 0);
   for (const int signal : {SIGHUP, SIGINT, SIGTERM, SIGQUIT}) raise(signal);
   EXPECT_EQ(quit_signal(), SIGHUP);
-  EXPECT_EQ(hooked, 4);
   EXPECT_STREQ(signal_name(quit_signal()), "HUP");
   release_signals();
 }
@@ -69,7 +68,7 @@ TEST(ExitSignals, AQuitSignalIgnoredWhenTheRunStartsStaysIgnored) {
   EXPECT_EQ(std::signal(SIGHUP, SIG_DFL), SIG_IGN);
 }
 
-TEST(ExitSignals, AFileSizeLimitAndAClosedPipeGiveFailedWrites) {
+TEST(ExitSignals, AFileSizeLimitAndAClosedPipeGiveFailedWritesForGood) {
   ignore_write_signals();
   const std::string path =
       (std::filesystem::temp_directory_path() / ("fsize_" + std::to_string(getpid()))).string();
@@ -89,13 +88,16 @@ TEST(ExitSignals, AFileSizeLimitAndAClosedPipeGiveFailedWrites) {
   EXPECT_EQ(second, -1);
   EXPECT_EQ(second_errno, EFBIG);
 
+  // Still after a run's handlers are gone: a library that closes its connection to a
+  // rig that went away writes into a dead socket at the very end.
+  catch_quit_signals();
+  release_signals();
   int ends[2];
   ASSERT_EQ(pipe(ends), 0);
   close(ends[0]);
   EXPECT_EQ(write(ends[1], bytes, 1), -1);
   EXPECT_EQ(errno, EPIPE);
   close(ends[1]);
-  release_signals();
 }
 
 TEST(ExitSignalsDeathTest, AFatalSignalPutsTheLineInReceiveAndKillsByTheSameSignal) {

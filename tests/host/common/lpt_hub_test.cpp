@@ -51,8 +51,8 @@ TEST(LptHub, OutputsHearOnlyChangesAndTheInputSeesEveryWrite) {
   Recorder first, second;
   EXPECT_EQ(hub.status(0), 0x7F);  // nothing plugged in
   hub.set_input(&detector);
-  ASSERT_TRUE(hub.add_output(&first));
-  ASSERT_TRUE(hub.add_output(&second));
+  hub.add_output(&first);
+  hub.add_output(&second);
   hub.data_written(10, 0xF9);  // receive: no change from the start
   hub.data_written(20, 0xF5);
   hub.data_written(30, 0x75);  // converter pulse in standby
@@ -84,11 +84,13 @@ TEST(LptHub, NeedsRealTimeAsItsInputDoes) {
   EXPECT_FALSE(hub.needs_real_time());
 }
 
-TEST(LptHub, RefusesOutputsBeyondItsSlots) {
+TEST(LptHubDeathTest, AnOutputBeyondItsSlotsEndsTheProcessWithAMessage) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   LptHub hub;
   Recorder outputs[LptHub::kMaxOutputs + 1];
-  for (size_t i = 0; i < LptHub::kMaxOutputs; ++i) EXPECT_TRUE(hub.add_output(&outputs[i]));
-  EXPECT_FALSE(hub.add_output(&outputs[LptHub::kMaxOutputs]));
+  for (size_t i = 0; i < LptHub::kMaxOutputs; ++i) hub.add_output(&outputs[i]);
+  EXPECT_DEATH(hub.add_output(&outputs[LptHub::kMaxOutputs]),
+               "^torvak: internal error: LptHub::add_output: every slot is taken\n");
 }
 
 }  // namespace

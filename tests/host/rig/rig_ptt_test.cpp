@@ -10,9 +10,9 @@
 
 #include "host/common/lpt_hub.h"
 #include "host/rig/keying_outputs.h"
-#include "rigctld.h"
 #include "shell/main_menu.h"
 #include "support/key_script.h"
+#include "support/rigctld.h"
 
 namespace torvak {
 namespace {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The quit protocol with a program that stops when asked, one that never does, and one
 // that faults; on a test clock, so that the five seconds of grace pass at once.
-#include "host/live/program_thread.h"
+#include "host/common/program_thread.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "host/live/program_thread.h"
+#include "host/common/program_thread.h"
 
 #include <chrono>
 #include <cstdio>
 #include <exception>
 
+#include "host/common/exit_signals.h"
 #include "platform/pc.h"
 
 namespace torvak {
@@ -27,6 +28,8 @@ ProgramThread::~ProgramThread() {
 }
 
 void ProgramThread::run() {
+  // A fatal signal from a stack overflow still runs its handler.
+  const SignalStack signal_stack;
   try {
     parts_.body();
   } catch (const HostQuit&) {
@@ -50,9 +53,18 @@ void ProgramThread::request_stop() {
 
 ProgramThread::State ProgramThread::poll() {
   if (ended_) return State::stopped;
+  if (!asked_ && quit_signal() != 0) request_stop();
   if (abandoned_) return State::abandoned;
   if (asked_ && clock_.now_ms() - asked_at_ms_ >= kGraceMs) return abandon();
   return State::running;
+}
+
+ProgramThread::State ProgramThread::wait() {
+  for (;;) {
+    const State state = poll();
+    if (state != State::running) return state;
+    clock_.sleep_ms(kWaitStepMs);
+  }
 }
 
 ProgramThread::State ProgramThread::stop_and_wait() {
@@ -60,11 +72,7 @@ ProgramThread::State ProgramThread::stop_and_wait() {
     return ended_ ? State::stopped : abandon();
   }
   request_stop();
-  for (;;) {
-    const State state = poll();
-    if (state != State::running) return state;
-    clock_.sleep_ms(kWaitStepMs);
-  }
+  return wait();
 }
 
 // The program's thread is stuck where it never looks for a quit request (a busy wait

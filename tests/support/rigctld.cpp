@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "rigctld.h"
+#include "support/rigctld.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>

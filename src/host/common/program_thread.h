@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The program on a thread of its own, and how it is stopped: a request (the window
-// closed, a quit signal, the process exiting), a grace of five seconds, and then, for a
-// program that has not stopped, the line put in receive and the program given up.
+// The program on a thread of its own, and how it is stopped, the same in a window and
+// headless: a request (the script's end, the window closed, a quit signal, the process
+// exiting), a grace of five seconds, and then, for a program that has not stopped, the
+// line put in receive and the program given up. The thread that watches it (the
+// window's, or a headless run's main thread) polls it; the caller ends the process once
+// it is given up.
 //
 // The program's body, the request, the line to receive and the clock are handed in, so
 // that the protocol runs the same with a test's program and clock as with the station.
@@ -56,10 +59,14 @@ class ProgramThread {
 
   // Asks the program to stop; the grace runs from the first request.
   void request_stop();
-  // For a loop that keeps running meanwhile (the window's): stopped once the body has
-  // ended; abandoned once it has not ended kGraceMs after the first request: the line is
-  // then put in receive and stderr says so.
+  // For a loop that keeps running meanwhile (the window's): a quit signal caught since
+  // (exit_signals.h) is a request to stop; stopped once the body has ended; abandoned
+  // once it has not ended kGraceMs after the first request: the line is then put in
+  // receive and stderr says so.
   State poll();
+  // Polls on the clock until the program has stopped or is abandoned (a run with no
+  // loop of its own).
+  State wait();
   // For the process exit: asks the program to stop and waits on the clock until it has,
   // or abandons it after the grace. From the program's own thread it cannot wait, and
   // abandons at once unless the body has ended.
