@@ -2,9 +2,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <ios>
-#include <iterator>
 #include <memory>
 #include <optional>
 
@@ -20,6 +17,7 @@
 #include "host/sim/sim_band.h"
 #include "host/sim/sim_host.h"
 #include "platform/pc.h"
+#include "platform/safe_file.h"
 #include "program/program.h"
 #include "shell/main_menu.h"
 
@@ -27,26 +25,18 @@ namespace torvak {
 
 namespace {
 
-std::optional<std::string> read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  // A read error (a directory opens, but cannot be read) throws out of the stream buffer.
-  try {
-    std::string text(std::istreambuf_iterator<char>(in), {});
-    if (in.bad()) return std::nullopt;
-    return text;
-  } catch (const std::ios_base::failure&) {
-    return std::nullopt;
-  }
-}
+// Far longer than any script a person or a generator writes; a file that would fill the
+// memory (a device, a mistaken name) is refused at this size.
+constexpr int64_t kMaxScriptBytes = int64_t{16} << 20;
 
 }  // namespace
 
 int run_headless(const HostOptions& options) {
-  const std::optional<std::string> text = read_file(options.script);
+  std::string why;
+  const std::optional<std::string> text = read_regular(options.script, kMaxScriptBytes, why);
   if (!text) {
     std::fprintf(stderr, "torvak: cannot read the script %s: %s\n", options.script.c_str(),
-                 std::strerror(errno));
+                 why.c_str());
     return 1;
   }
   ScriptError error;
