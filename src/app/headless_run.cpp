@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/file_checks.h"
 #include "app/options.h"
 #include "host/audio/mode_settings.h"
 #include "host/audio/sim_audio.h"
@@ -45,6 +46,15 @@ int run_headless(const HostOptions& options) {
     std::fprintf(stderr, "torvak: %s line %d: %s\n", options.script.c_str(), error.line,
                  error.message.c_str());
     return 1;
+  }
+  for (const ScriptCommand& command : *commands) {
+    if (command.file.empty()) continue;
+    const std::string refused = check_script_output(options, command.file);
+    if (!refused.empty()) {
+      std::fprintf(stderr, "torvak: %s line %d: %s\n", options.script.c_str(), command.line,
+                   refused.c_str());
+      return 1;
+    }
   }
 
   // --mode: the program reads Torvak.ini through the mode's view of it.

@@ -1,10 +1,13 @@
 // torvak: the station in a window, or headless on virtual time from a script.
 #include <cstdio>
+#include <exception>
 #include <string>
 
 #include "app/options.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+int run(int argc, char** argv) {
   std::string error;
   const std::optional<torvak::HostOptions> options = torvak::parse_host_options(argc, argv, error);
   if (!options) {
@@ -26,4 +29,19 @@ int main(int argc, char** argv) {
       stderr);
   return 1;
 #endif
+}
+
+}  // namespace
+
+// Every failure has its own message on its way out; one that is not caught on the way
+// still ends with one line and a status rather than an abort.
+int main(int argc, char** argv) {
+  try {
+    return run(argc, argv);
+  } catch (const std::exception& fault) {
+    std::fprintf(stderr, "torvak: internal error: %s\n", fault.what());
+  } catch (...) {
+    std::fprintf(stderr, "torvak: internal error\n");
+  }
+  return 1;
 }

@@ -32,8 +32,9 @@ done
 # A headless run has no sound devices, and a file that is not sound is said to be so.
 [ "$(status_of "$torvak" --headless --script tx.txt --rx-audio default)" -eq 1 ] || fail "rx device"
 grep -q "no such sound file" err.txt || fail "rx device message: $(cat err.txt)"
-[ "$(status_of "$torvak" --headless --script tx.txt --tx-audio default)" -eq 1 ] || fail "tx device"
-grep -q "headless run writes a sound file" err.txt || fail "tx device message: $(cat err.txt)"
+[ "$(status_of "$torvak" --headless --script tx.txt --tx-audio default)" -eq 2 ] || fail "tx device"
+grep -q "headless run writes a sound file, named .wav or .flac" err.txt ||
+  fail "tx device message: $(cat err.txt)"
 printf 'not a sound' > text.wav
 [ "$(status_of "$torvak" --headless --script tx.txt --rx-audio text.wav)" -eq 1 ] || fail "text.wav"
 grep -q "cannot read the sound file text.wav" err.txt || fail "text.wav message: $(cat err.txt)"
