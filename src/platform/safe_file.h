@@ -33,8 +33,8 @@ struct OpenedFile {
   std::string reason() const;
 };
 
-// Opens `path` with `flags` (O_RDONLY, or O_WRONLY | O_APPEND | O_CREAT), close-on-exec and
-// without blocking; refuses anything but a regular file, and one of more than `max_bytes`
+// Opens `path` with `flags` (O_RDONLY, O_WRONLY | O_APPEND | O_CREAT, ...), close-on-exec
+// and without blocking; refuses anything but a regular file, and one of more than `max_bytes`
 // (negative: any size). The descriptor blocks again once had.
 OpenedFile open_regular(const std::filesystem::path& path, int flags, int64_t max_bytes = -1);
 

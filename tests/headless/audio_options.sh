@@ -53,4 +53,20 @@ s=$(status_of "$torvak" --headless --script rx.txt --rx-audio sent.wav --tone 12
 [ "$s" -eq 0 ] || fail "receiving: status $s: $(cat err.txt)"
 full=$(od -An -v -tu1 HELLRX1.HRX | tr -s ' ' '\n' | grep -c '^255$' || true)
 [ "$full" -gt 300 ] || fail "the capture shows no keying ($full full-strength bytes)"
+# A run killed while it transmits leaves a WAV whose header counts what it holds, to
+# within a second.
+printf 'wait 1\nkey 1 ENTER\nkey F2\ntype %s\nwait 100000\n' "$(printf 'CQ DE TORVAK %.0s' {1..20})" \
+  > long.txt
+"$torvak" --headless --script long.txt --tx-audio killed.wav --tx-rate 8000 2> err.txt &
+pid=$!
+for _ in $(seq 200); do
+  [ "$(stat -c %s killed.wav 2>/dev/null || echo 0)" -gt 100000 ] && break
+  sleep 0.05
+done
+kill -KILL "$pid"
+wait "$pid" 2>/dev/null || true
+size=$(stat -c %s killed.wav)
+counted=$(od -An -tu4 -j40 -N4 killed.wav | tr -d ' ')
+[ "$counted" -gt 0 ] && [ "$counted" -le $((size - 44)) ] && [ "$counted" -ge $((size - 44 - 16000 - 8192)) ] ||
+  fail "a killed run's WAV counts $counted of its $((size - 44)) bytes"
 echo "sound options and a round trip through sound files as expected"

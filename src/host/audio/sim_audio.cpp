@@ -51,7 +51,8 @@ void SimAudio::plug(LptHub& hub, SimHost& host, const Pc& pc) {
 
 bool SimAudio::finish(int64_t cycles, std::string& error) {
   if (transmitter_ && !transmitter_->finish(cycles)) {
-    error = "the sound file " + tx_path_ + " could not be written completely";
+    error = "the sound file " + tx_path_ +
+            " could not be written completely: " + transmitter_->failure();
     return false;
   }
   return true;
