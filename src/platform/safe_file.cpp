@@ -155,7 +155,11 @@ bool ReplacingFile::open(const std::filesystem::path& target, std::string& error
     temporary_.clear();
     return false;
   }
-  if (exists) (void)::fchmod(fd, old.st_mode & 07777);
+  if (exists) {
+    // The old file's owner (where allowed: as root) and permissions, as far as they go.
+    [[maybe_unused]] const int owner = ::fchown(fd, old.st_uid, old.st_gid);
+    [[maybe_unused]] const int mode = ::fchmod(fd, old.st_mode & 07777);
+  }
   stream_ = ::fdopen(fd, "wb");
   if (stream_ == nullptr) {
     error = std::strerror(errno);

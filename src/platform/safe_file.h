@@ -58,7 +58,7 @@ void report_refused(const std::filesystem::path& path, const std::string& why);
 // complete: a failure or a killed process leaves whatever file had the name before (a
 // killed one also leaves the temporary file, ".NAME.PID-N.tmp"). A target that is a
 // symbolic link has the file it points to replaced; one that is not a regular file is
-// refused. The new file keeps the old one's permissions.
+// refused. The new file keeps the old one's permissions (and owner, where allowed).
 class ReplacingFile {
  public:
   ReplacingFile() = default;
