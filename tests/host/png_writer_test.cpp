@@ -76,7 +76,8 @@ TEST(IndexedPng, BandsOfAnySizeMakeThePictureTheRowsGive) {
   for (uint32_t i = 0; i < 256; ++i) colours[i] = i * 0x010203u;
   std::vector<uint32_t> expected;
   for (int y = 0; y < kHeight; ++y) {
-    for (int x = 0; x < kWidth; ++x) expected.push_back(colours[pixels[y * kStride + x]]);
+    for (int x = 0; x < kWidth; ++x)
+      expected.push_back(colours[pixels[static_cast<size_t>(y * kStride + x)]]);
   }
   // Rows per band; an empty band anywhere is allowed.
   const std::vector<std::vector<int>> splits = {{50}, {1, 49}, {20, 0, 17, 13}, {49, 1}};
@@ -89,8 +90,8 @@ TEST(IndexedPng, BandsOfAnySizeMakeThePictureTheRowsGive) {
     ASSERT_TRUE(writer.open(path, kWidth, kHeight, colours, error)) << error;
     int row = 0;
     for (size_t b = 0; b < split.size(); ++b) {
-      const PngBand band = compress_png_band(&pixels[row * kStride], kWidth, kStride, split[b],
-                                             b + 1 == split.size());
+      const PngBand band = compress_png_band(&pixels[static_cast<size_t>(row * kStride)], kWidth,
+                                             kStride, split[b], b + 1 == split.size());
       ASSERT_TRUE(writer.write_band(band, error)) << error;
       row += split[b];
     }
