@@ -268,7 +268,7 @@ bool DosFiles::write_byte(int16_t handle, uint8_t value) {
   if (f->text && value == '\n') {
     // Both bytes of the line end, or neither.
     if (disk_free_ >= 0 && disk_free_ < 2) {
-      f->failed = f->writing;
+      f->failed = true;
       return false;
     }
     return put(*f, '\r') && put(*f, '\n');
@@ -286,6 +286,7 @@ bool DosFiles::close(int16_t handle) {
   if (f == nullptr) return false;
   bool kept = true;
   if (f->writing && f->viewed) {
+    if (f->failed) report_unsaved(resolve(view_->name()).path, "a write was refused");
     kept = !f->failed && store_viewed(f->stream);
     std::fclose(f->stream);
   } else if (f->writing && f->text) {
