@@ -12,6 +12,7 @@ packages=(
   libx11-dev     # the display server's errors reported in one line
   libcli11-dev   # the host options and --help
   libsndfile1-dev libsoxr-dev   # sound files and resampling for the audio detector and transmitter
+  libflac-dev    # FLAC decoded past a damaged frame (libsndfile ends the sound there)
   libfftw3-dev   # the waterfall's spectra
   libhamlib-dev libhamlib-utils   # the rig's PTT; rigctld and rigctl for its tests
   dpkg-dev man-db   # the Debian package (dpkg-shlibdeps) and its manual-page test

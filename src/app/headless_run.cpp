@@ -4,12 +4,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <ios>
-#include <iterator>
 #include <memory>
 #include <optional>
 
+#include "app/file_checks.h"
 #include "app/options.h"
 #include "host/audio/sim_audio.h"
 #include "host/band/sim_band.h"
@@ -25,6 +23,7 @@
 #include "host/sim/script_run.h"
 #include "host/sim/sim_host.h"
 #include "platform/pc.h"
+#include "platform/safe_file.h"
 #include "program/program.h"
 #include "shell/main_menu.h"
 #include "tools/mode_settings.h"
@@ -33,18 +32,9 @@ namespace torvak {
 
 namespace {
 
-std::optional<std::string> read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  // A read error (a directory opens, but cannot be read) throws out of the stream buffer.
-  try {
-    std::string text(std::istreambuf_iterator<char>(in), {});
-    if (in.bad()) return std::nullopt;
-    return text;
-  } catch (const std::ios_base::failure&) {
-    return std::nullopt;
-  }
-}
+// Far longer than any script a person or a generator writes; a file that would fill the
+// memory (a device, a mistaken name) is refused at this size.
+constexpr int64_t kMaxScriptBytes = int64_t{16} << 20;
 
 }  // namespace
 
@@ -56,10 +46,11 @@ int run_headless(const HostOptions& options) {
     std::fprintf(stderr, "torvak: %s\n", error.c_str());
     return 1;
   }
-  const std::optional<std::string> text = read_file(options.script);
+  std::string why;
+  const std::optional<std::string> text = read_regular(options.script, kMaxScriptBytes, why);
   if (!text) {
     std::fprintf(stderr, "torvak: cannot read the script %s: %s\n", options.script.c_str(),
-                 std::strerror(errno));
+                 why.c_str());
     return 1;
   }
   ScriptError script_error;
@@ -68,6 +59,15 @@ int run_headless(const HostOptions& options) {
     std::fprintf(stderr, "torvak: %s line %d: %s\n", options.script.c_str(), script_error.line,
                  script_error.message.c_str());
     return 1;
+  }
+  for (const ScriptCommand& command : *commands) {
+    if (command.file.empty()) continue;
+    const std::string refused = check_script_output(options, command.file);
+    if (!refused.empty()) {
+      std::fprintf(stderr, "torvak: %s line %d: %s\n", options.script.c_str(), command.line,
+                   refused.c_str());
+      return 1;
+    }
   }
 
   // --mode: the program reads Torvak.ini through the mode's view of it.

@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // torvak: the station in a window, or headless on virtual time from a script.
 #include <cstdio>
+#include <exception>
 #include <string>
 
 #include "app/options.h"
 #include "host/common/exit_signals.h"
 
-int main(int argc, char** argv) {
-  // Before anything can write (and before the keying guard is forked, which keeps it):
-  // a closed pipe or socket, or a file-size limit, fails a write instead of ending us.
-  torvak::ignore_write_signals();
+namespace {
+
+int run(int argc, char** argv) {
   std::string error;
   const std::optional<torvak::HostOptions> options = torvak::parse_host_options(argc, argv, error);
   if (!options) {
@@ -31,4 +31,22 @@ int main(int argc, char** argv) {
       stderr);
   return 1;
 #endif
+}
+
+}  // namespace
+
+// Every failure has its own message on its way out; one that is not caught on the way
+// still ends with one line and a status rather than an abort.
+int main(int argc, char** argv) {
+  // Before anything can write (and before the keying guard is forked, which keeps it):
+  // a closed pipe or socket, or a file-size limit, fails a write instead of ending us.
+  torvak::ignore_write_signals();
+  try {
+    return run(argc, argv);
+  } catch (const std::exception& fault) {
+    std::fprintf(stderr, "torvak: internal error: %s\n", fault.what());
+  } catch (...) {
+    std::fprintf(stderr, "torvak: internal error\n");
+  }
+  return 1;
 }

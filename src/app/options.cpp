@@ -3,11 +3,13 @@
 
 #include <CLI/CLI.hpp>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <exception>
 #include <string>
 #include <string_view>
 
+#include "app/file_checks.h"
 #include "platform/chip_ports.h"
 
 namespace torvak {
@@ -35,6 +37,41 @@ std::optional<uint16_t> parse_hex_port(std::string_view text) {
     value = value * 16 + digit;
   }
   return static_cast<uint16_t>(value);
+}
+
+// A file or device name: an empty one would be taken for no option at all.
+const CLI::Validator kNamed(
+    [](std::string& text) { return text.empty() ? std::string("takes a name, not \"\"") : ""; }, "",
+    "named");
+
+// CLI::Range lets NaN through (every comparison with it is false): a number, finite, within
+// the range.
+CLI::Validator finite_range(double lo, double hi) {
+  return CLI::Validator(
+      [lo, hi](std::string& text) -> std::string {
+        double value = 0;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (error == std::errc() && end == text.data() + text.size() && std::isfinite(value) &&
+            value >= lo && value <= hi) {
+          return {};
+        }
+        char range[64];
+        std::snprintf(range, sizeof range, "%g to %g", lo, hi);
+        return std::string("takes a number from ") + range + ", not \"" + text + "\"";
+      },
+      "", "finite range");
+}
+
+// --from and --count: a number of samples, at least `least`; no sign (CLI11 lets "-5" wrap
+// round to 2^64 - 5).
+uint64_t sample_count(const char* option, const std::string& text, uint64_t least) {
+  uint64_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < least) {
+    throw CLI::ValidationError(option, "takes a number of samples from " + std::to_string(least) +
+                                           ", not \"" + text + "\"");
+  }
+  return value;
 }
 
 // --rx-ppm: a number of ppm, or "auto".
@@ -140,9 +177,12 @@ void describe_options(CLI::App& app, HostOptions& options) {
   app.footer(kScriptHelp);
   app.get_formatter()->column_width(28);
   app.add_flag("--headless", options.headless, "the station on virtual time, driven by a script");
-  app.add_option("--script", options.script, "the headless run's script")->type_name("FILE");
+  app.add_option("--script", options.script, "the headless run's script")
+      ->type_name("FILE")
+      ->check(kNamed);
   app.add_option("--port-log", options.port_log, "write every port write to FILE")
-      ->type_name("FILE");
+      ->type_name("FILE")
+      ->check(kNamed);
   app.add_option_function<std::string>(
          "--lpt-base",
          [&options](const std::string& text) {
@@ -166,7 +206,8 @@ void describe_options(CLI::App& app, HostOptions& options) {
          "printer port address the BIOS reports (default 378)")
       ->type_name("HEX");
   app.add_option("--parport", options.parport, "key a real printer port through ppdev")
-      ->type_name("DEVICE");
+      ->type_name("DEVICE")
+      ->check(kNamed);
   app.add_option_function<std::string>(
          "--ptt",
          [&options](const std::string& text) {
@@ -200,7 +241,8 @@ void describe_options(CLI::App& app, HostOptions& options) {
       ->type_name("MODEL");
   app.add_option("--rig-port", options.keying.rig_port,
                  "the rig's serial device, or HOST:PORT of a running rigctld")
-      ->type_name("DEV|HOST:PORT");
+      ->type_name("DEV|HOST:PORT")
+      ->check(kNamed);
   app.add_option_function<std::string>(
          "--band",
          [&options](const std::string& state) {
@@ -228,16 +270,30 @@ void describe_options(CLI::App& app, HostOptions& options) {
                  "draw a capture file as one tall picture of the whole reception")
       ->type_name("CAPTURE OUT.png")
       ->option_text("CAPTURE OUT.png")  // CLI11 would add " x 2"
-      ->expected(2);
-  app.add_option("--from", options.render_from, "--render: the first sample")->type_name("N");
-  app.add_option("--count", options.render_count, "--render: this many samples")->type_name("M");
+      ->expected(2)
+      ->check(kNamed);
+  app.add_option_function<std::string>(
+         "--from",
+         [&options](const std::string& text) {
+           options.render_from = sample_count("--from", text, 0);
+         },
+         "--render: the first sample")
+      ->type_name("N");
+  app.add_option_function<std::string>(
+         "--count",
+         [&options](const std::string& text) {
+           options.render_count = sample_count("--count", text, 1);
+         },
+         "--render: this many samples")
+      ->type_name("M");
   app.add_option("--settings", options.settings,
                  "--render: draw with these settings (default: ./Torvak.ini)")
-      ->type_name("FILE");
+      ->type_name("FILE")
+      ->check(kNamed);
   app.add_option("--slant", options.slant_ppm,
                  "--render: re-time the samples by the remote's speed error (ppm, + faster)")
       ->type_name("PPM")
-      ->check(CLI::Range(-100000.0, 100000.0));
+      ->check(finite_range(-100000.0, 100000.0));
   AudioOptions& audio = options.audio;
   app.add_option_function<std::string>(
          "--mode",
@@ -252,23 +308,25 @@ void describe_options(CLI::App& app, HostOptions& options) {
       ->type_name("feld|slow|x5|x9|fsk245|fsk105");
   app.add_flag("--mode-save", audio.mode_save, "--mode: keep the mode's symbol rate in Torvak.ini");
   app.add_option("--rx-audio", audio.rx_audio, "detector input from a sound file or capture device")
-      ->type_name("FILE|DEVICE");
+      ->type_name("FILE|DEVICE")
+      ->check(kNamed);
   app.add_option_function<std::string>(
          "--rx-ppm", [&audio](const std::string& text) { parse_rx_ppm(text, audio); },
          "--rx-audio: take out a speed error (ppm, + fast), or auto")
       ->type_name("N|auto");
   app.add_option("--tone", audio.tone_hz, "audio tone received and sent (default: the mode's)")
       ->type_name("HZ")
-      ->check(CLI::Range(kLowestToneHz, kHighestToneHz));
+      ->check(finite_range(kLowestToneHz, kHighestToneHz));
   app.add_option("--shift", audio.shift_hz, "FSK: the two tones' distance (0: on and off keying)")
       ->type_name("HZ")
-      ->check(CLI::Range(0.0, 1000.0));
+      ->check(finite_range(0.0, 1000.0));
   app.add_option("--tx-audio", audio.tx_audio, "key a tone: a playback device or a WAV file")
-      ->type_name("DEVICE|FILE.wav");
+      ->type_name("DEVICE|FILE.wav")
+      ->check(kNamed);
   app.add_option("--tx-edge-ms", audio.tx_edge_ms,
                  "--tx-audio: rise and fall (default 0.98 half-dot: 4 ms in Feld-Hell)")
       ->type_name("MS")
-      ->check(CLI::Range(0.0, 50.0));
+      ->check(finite_range(0.0, 50.0));
   app.add_option("--tx-rate", audio.tx_rate, "--tx-audio: samples a second (default 48000)")
       ->type_name("HZ")
       ->check(CLI::Range(8000, 192000));
@@ -317,6 +375,11 @@ std::string check_combination(const HostOptions& options) {
   }
   if (options.headless) {
     if (options.script.empty()) return "--headless needs --script FILE";
+    if (!audio.tx_audio.empty() && !sound_file_name(audio.tx_audio)) {
+      return "--tx-audio " + audio.tx_audio +
+             ": a headless run writes a sound file, named .wav or .flac (playback devices are"
+             " for the window)";
+    }
     if (!options.parport.empty()) {
       return "--parport is for the window (a headless run has the simulated receiver)";
     }
@@ -349,6 +412,7 @@ std::optional<HostOptions> parse_host_options(int argc, char** argv, std::string
     return std::nullopt;
   }
   error = check_combination(options);
+  if (error.empty()) error = check_files(options);
   if (!error.empty()) return std::nullopt;
   return options;
 }

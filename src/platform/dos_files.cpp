@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/dos_files.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <system_error>
+#include <utility>
 
 #include "platform/pc.h"
 
@@ -33,22 +35,35 @@ bool same_name(const std::string& a, const char* b) {
   return i == a.size() && b[i] == '\0';
 }
 
+void report_unsaved(const std::filesystem::path& path, const std::string& why) {
+  std::fprintf(stderr, "torvak: %s could not be written (%s): the file is as it was\n",
+               path.c_str(), why.c_str());
+}
+
 }  // namespace
 
 DosFiles::~DosFiles() {
-  for (File& f : files_) {
-    if (f.stream != nullptr) std::fclose(f.stream);
+  for (File& f : files_) release(f);
+  release(parked_);
+}
+
+void DosFiles::release(File& f) {
+  // A text file not closed never takes its name.
+  if (f.replacing.stream() != nullptr) {
+    f.replacing.discard();
+  } else if (f.stream != nullptr) {
+    std::fclose(f.stream);
   }
-  if (parked_.stream != nullptr) std::fclose(parked_.stream);
+  f = File{};
 }
 
 DosFiles::Entry DosFiles::resolve(const char* name) const {
   const auto entry_at = [](std::filesystem::path path) {
-    Entry e{std::move(path), false, false, {}};
+    Entry e{std::move(path), false, {}, {}};
     struct stat info {};
     if (::stat(e.path.c_str(), &info) == 0) {
       e.exists = true;
-      e.directory = S_ISDIR(info.st_mode);
+      e.refusal = refusal_for(info.st_mode);
       e.identity = Identity{info.st_dev, info.st_ino};
     }
     return e;
@@ -70,26 +85,36 @@ DosFiles::Entry DosFiles::resolve(const char* name) const {
   return found.empty() ? exact : entry_at(found);
 }
 
+bool DosFiles::open_stream(File& f, const Entry& entry, const char* mode) {
+  if (std::strcmp(mode, "wt") == 0) {
+    std::string error;
+    if (!f.replacing.open(entry.path, error)) return false;
+    f.stream = f.replacing.stream();
+    return true;
+  }
+  const bool appending = std::strcmp(mode, "ab") == 0;
+  OpenedFile opened =
+      appending ? open_regular(entry.path, O_WRONLY | O_APPEND | O_CREAT)
+                : open_regular(entry.path, O_RDONLY, mode[1] == 't' ? kMaxTextFileBytes : -1);
+  if (opened.fd < 0) {
+    if (!opened.refusal.empty()) report_refused(entry.path, opened.refusal);
+    return false;
+  }
+  f.stream = ::fdopen(opened.fd, appending ? "ab" : "rb");
+  if (f.stream == nullptr) {
+    ::close(opened.fd);
+    return false;
+  }
+  f.identity = entry.identity;
+  if (appending) std::setvbuf(f.stream, nullptr, _IONBF, 0);
+  return true;
+}
+
 int16_t DosFiles::open(const char* name, const char* mode) {
   if (!plain_name(name) || mode == nullptr) return -1;
-  const char* how = nullptr;
-  bool text = false;
-  bool writing = false;
-  if (std::strcmp(mode, "rt") == 0) {
-    how = "rb";
-    text = true;
-  } else if (std::strcmp(mode, "wt") == 0) {
-    how = "wb";
-    text = true;
-    writing = true;
-  } else if (std::strcmp(mode, "rb") == 0) {
-    how = "rb";
-  } else if (std::strcmp(mode, "ab") == 0) {
-    how = "ab";
-    writing = true;
-  } else {
-    return -1;
-  }
+  const bool text = std::strcmp(mode, "rt") == 0 || std::strcmp(mode, "wt") == 0;
+  const bool writing = std::strcmp(mode, "wt") == 0 || std::strcmp(mode, "ab") == 0;
+  if (!text && !writing && std::strcmp(mode, "rb") != 0) return -1;
   for (size_t i = 0; i < files_.size(); ++i) {
     File& f = files_[i];
     if (f.stream != nullptr) continue;
@@ -100,24 +125,25 @@ int16_t DosFiles::open(const char* name, const char* mode) {
         f = File{};
         return -1;
       }
-    } else if (const Entry entry = resolve(name); entry.directory) {
+    } else if (const Entry entry = resolve(name); !entry.refusal.empty()) {
+      report_refused(entry.path, entry.refusal);
+      f = File{};
       return -1;
     } else if (!writing && entry.exists && parked_.stream != nullptr &&
                parked_.identity == entry.identity &&
                (!parked_.moved || std::fseek(parked_.stream, 0, SEEK_SET) == 0)) {
-      f = parked_;  // the same file as it would open: from its first byte
+      f = std::move(parked_);  // the same file as it would open: from its first byte
       f.moved = false;
       parked_ = File{};
-    } else {
-      f.stream = std::fopen(entry.path.c_str(), how);
-      if (f.stream == nullptr) return -1;
-      f.identity = entry.identity;
-      if (std::strcmp(how, "ab") == 0) std::setvbuf(f.stream, nullptr, _IONBF, 0);
+    } else if (!open_stream(f, entry, mode)) {
+      f = File{};
+      return -1;
     }
     std::clearerr(f.stream);
     f.text = text;
     f.writing = writing;
     f.at_end = false;
+    f.failed = false;
     return static_cast<int16_t>(kFirstHandle + static_cast<int>(i));
   }
   return -1;  // no free handle
@@ -125,11 +151,19 @@ int16_t DosFiles::open(const char* name, const char* mode) {
 
 std::FILE* DosFiles::open_viewed(const char* name, bool writing) const {
   const Entry entry = resolve(name);
-  if (entry.directory) return nullptr;
+  if (!entry.refusal.empty()) {
+    report_refused(entry.path, entry.refusal);
+    return nullptr;
+  }
   if (writing) return std::tmpfile();
   std::optional<std::string> on_disk;
-  if (std::ifstream in{entry.path, std::ios::binary}) {
-    on_disk.emplace(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (entry.exists && view_->reads_disk()) {
+    OpenedFile opened = open_regular(entry.path, O_RDONLY, kMaxTextFileBytes);
+    if (opened.fd >= 0) on_disk = read_all(opened, kMaxTextFileBytes);
+    if (!opened.refusal.empty()) {
+      report_refused(entry.path, opened.refusal);
+      return nullptr;
+    }
   }
   const std::optional<std::string> shown = view_->shown(on_disk);
   if (!shown) return nullptr;
@@ -148,11 +182,21 @@ bool DosFiles::store_viewed(std::FILE* written) const {
   if (std::fseek(written, 0, SEEK_SET) != 0) return false;
   for (int c; (c = std::fgetc(written)) != EOF;) bytes.push_back(static_cast<char>(c));
   if (std::ferror(written) != 0) return false;
-  const std::string stored = view_->stored(bytes);
-  std::ofstream out{resolve(view_->name()).path, std::ios::binary | std::ios::trunc};
-  out.write(stored.data(), static_cast<std::streamsize>(stored.size()));
-  out.close();
-  return !out.fail();
+  const std::optional<std::string> stored = view_->stored(bytes);
+  if (!stored) return true;  // nothing of it reaches the disk
+  const Entry entry = resolve(view_->name());
+  if (!entry.refusal.empty()) {
+    report_refused(entry.path, entry.refusal);
+    return false;
+  }
+  ReplacingFile out;
+  std::string error;
+  const bool kept =
+      out.open(entry.path, error) &&
+      std::fwrite(stored->data(), 1, stored->size(), out.stream()) == stored->size() &&
+      out.commit(error);
+  if (!kept) report_unsaved(entry.path, error.empty() ? std::strerror(errno) : error);
+  return kept;
 }
 
 DosFiles::File* DosFiles::file(int16_t handle) {
@@ -183,8 +227,10 @@ int DosFiles::get(File& f) {
 
 bool DosFiles::put(File& f, uint8_t value) {
   if (!f.writing) return false;
-  if (disk_free_ == 0) return false;
-  if (std::fputc(value, f.stream) == EOF) return false;
+  if (disk_free_ == 0 || std::fputc(value, f.stream) == EOF) {
+    f.failed = true;
+    return false;
+  }
   if (disk_free_ > 0) --disk_free_;
   return true;
 }
@@ -222,7 +268,10 @@ bool DosFiles::write_byte(int16_t handle, uint8_t value) {
   if (f == nullptr) return false;
   if (f->text && value == '\n') {
     // Both bytes of the line end, or neither.
-    if (disk_free_ >= 0 && disk_free_ < 2) return false;
+    if (disk_free_ >= 0 && disk_free_ < 2) {
+      f->failed = true;
+      return false;
+    }
     return put(*f, '\r') && put(*f, '\n');
   }
   return put(*f, value);
@@ -237,12 +286,20 @@ bool DosFiles::close(int16_t handle) {
   File* f = file(handle);
   if (f == nullptr) return false;
   bool kept = true;
-  if (f->writing) {
-    if (f->viewed) kept = store_viewed(f->stream);
-    kept = std::fclose(f->stream) == 0 && kept;
+  if (f->writing && f->viewed) {
+    if (f->failed) report_unsaved(resolve(view_->name()).path, "a write was refused");
+    kept = !f->failed && store_viewed(f->stream);
+    std::fclose(f->stream);
+  } else if (f->writing && f->text) {
+    std::string error = "a write was refused";
+    kept = !f->failed && f->replacing.commit(error);
+    if (!kept) report_unsaved(f->replacing.target(), error);
+    f->replacing.discard();
+  } else if (f->writing) {
+    kept = std::fclose(f->stream) == 0;
   } else {
-    if (parked_.stream != nullptr) std::fclose(parked_.stream);
-    parked_ = *f;
+    release(parked_);
+    parked_ = std::move(*f);
   }
   *f = File{};
   return kept;

@@ -10,8 +10,14 @@
 //
 // Appended bytes (a capture) go to the system as each is written, so a full disk fails
 // the very write that does not fit and every byte written is in the file at once. A
-// text file being written reaches the system at the latest when it is closed; a close
-// that cannot keep what was written fails like a write.
+// text file being written ("wt") is a new file beside the old one that takes its name
+// when closed, and only if every byte written was kept: a full disk or a process that
+// ends first leaves the old file as it was; a close that cannot keep what was written
+// fails like a write.
+//
+// Only regular files open: a name that is a FIFO, a device or a directory, or a text
+// file to read larger than kMaxTextFileBytes, fails to open as a missing file does, with
+// one line on stderr saying why; nothing waits on a FIFO.
 //
 // A file the host views (FileView) is read from the view's bytes and written through
 // it when closed; everything else about it is as for any file.
@@ -23,6 +29,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <string>
+
+#include "platform/safe_file.h"
 
 namespace torvak {
 
@@ -66,24 +75,29 @@ class DosFiles {
     bool at_end = false;  // the end-of-file indicator: a read met the end
     bool moved = false;   // a byte has been read: the stream is past its start
     bool viewed = false;  // written through the view when closed
+    bool failed = false;  // a write was refused: a text file written keeps its old bytes
     Identity identity;
+    ReplacingFile replacing;  // "wt": the new file, `stream` its stream
   };
   struct Entry {
     std::filesystem::path path;
     bool exists = false;
-    bool directory = false;
+    std::string refusal;  // why the file that exists is not had ("is a FIFO"), or ""
     Identity identity;
   };
   File* file(int16_t handle);
   // The directory entry matching `name` without regard to case, or the name as spelled
   // when there is none.
   Entry resolve(const char* name) const;
+  // Opens the entry's file into `f` for the mode; false when it cannot be had.
+  static bool open_stream(File& f, const Entry& entry, const char* mode);
   // A stream holding what the view shows of `name` (opened "rt"), or taking what the
   // program writes to it ("wt"); nullptr when the program is to find no file.
   std::FILE* open_viewed(const char* name, bool writing) const;
   // Writes what the program wrote through the view to the disk; false when the disk
   // did not take it.
   bool store_viewed(std::FILE* written) const;
+  static void release(File& f);
   int get(File& f);
   bool put(File& f, uint8_t value);
 

@@ -120,9 +120,11 @@ class FileView {
   // The bytes the program reads, given the file's own (nothing: there is no such
   // file); nothing: the program finds no file.
   virtual std::optional<std::string> shown(const std::optional<std::string>& on_disk) = 0;
+  // Whether shown() looks at the file's own bytes (else they are not read).
+  virtual bool reads_disk() const { return true; }
   // The bytes that go to the disk once the program has written `written` and closed
-  // the file.
-  virtual std::string stored(const std::string& written) = 0;
+  // the file; nothing: the file on the disk stays as it is.
+  virtual std::optional<std::string> stored(const std::string& written) = 0;
 };
 
 struct DosTime {

@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tools/capture_render.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <new>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -19,6 +19,7 @@
 #include "host/formats/png_writer.h"
 #include "host/sim/sim_host.h"
 #include "platform/pc.h"
+#include "platform/safe_file.h"
 #include "program/program.h"
 #include "shell/settings.h"
 #include "tools/ordered_work.h"
@@ -29,45 +30,19 @@ namespace torvak {
 
 namespace {
 
-namespace fs = std::filesystem;
-
-// The settings to draw with, in a directory of their own when they come from a file of
-// another name (the station reads only Torvak.ini).
-class SettingsPlace {
+// The settings of a file of another name shown to the program as its Torvak.ini (it reads
+// no other name), read once; the program's own file is neither read nor written.
+class SettingsFileView final : public FileView {
  public:
-  bool prepare(const std::string& settings, std::string& error) {
-    if (settings.empty()) {
-      dir_ = ".";
-      return true;
-    }
-    if (!std::ifstream(settings, std::ios::binary)) {
-      error = "cannot read the settings " + settings + ": " + std::strerror(errno);
-      return false;
-    }
-    std::string scratch = (fs::temp_directory_path() / "torvak-render-XXXXXX").string();
-    if (mkdtemp(scratch.data()) == nullptr) {
-      error = std::string("cannot make a scratch directory: ") + std::strerror(errno);
-      return false;
-    }
-    dir_ = scratch;
-    scratch_ = true;
-    std::error_code ec;
-    fs::copy_file(settings, dir_ / kSettingsFileName, ec);
-    if (ec) {
-      error = "cannot copy the settings " + settings + ": " + ec.message();
-      return false;
-    }
-    return true;
-  }
-  ~SettingsPlace() {
-    std::error_code ec;
-    if (scratch_) fs::remove_all(dir_, ec);
-  }
-  const fs::path& dir() const { return dir_; }
+  explicit SettingsFileView(std::string bytes) : bytes_(std::move(bytes)) {}
+  const char* name() const override { return kSettingsFileName; }
+  // From each part's thread: the bytes are never changed.
+  std::optional<std::string> shown(const std::optional<std::string>&) override { return bytes_; }
+  bool reads_disk() const override { return false; }
+  std::optional<std::string> stored(const std::string&) override { return std::nullopt; }
 
  private:
-  fs::path dir_;
-  bool scratch_ = false;
+  const std::string bytes_;
 };
 
 // Columns a raster line holds at least: from x = 1 in steps of the width while x stays
@@ -86,10 +61,12 @@ struct Page {
   RasterRows rows;
 };
 
-bool measure_page(const fs::path& settings_dir, uint64_t samples, Page& page, std::string& error) {
+bool measure_page(const RenderSettings& settings, uint64_t samples, Page& page,
+                  std::string& error) {
   SimHost host;
   PcConfig config;
-  config.workdir = settings_dir;
+  config.workdir = settings.dir;
+  config.file_view = settings.view;
   config.lpt_base = 0;
   Pc pc(host, config);
   Program probe(pc);
@@ -123,9 +100,10 @@ struct DrawnPart {
 };
 
 DrawnPart draw_part(const std::vector<RenderPart>& parts, size_t index,
-                    const RetimedSamples& samples, const fs::path& settings_dir, const Page& page) {
+                    const RetimedSamples& samples, const RenderSettings& settings,
+                    const Page& page) {
   const RenderPart& part = parts[index];
-  RenderScreen screen(settings_dir, part.height);
+  RenderScreen screen(settings, part.height);
   screen.draw(samples, part.feed_begin, part.feed_end);
   DrawnPart drawn;
   drawn.end_row = part.end_row;
@@ -147,12 +125,12 @@ DrawnPart draw_part(const std::vector<RenderPart>& parts, size_t index,
 // Draws the parts and compresses their rows on up to `threads` threads, the last part
 // first (its raster ends the picture), and writes the picture as they are done.
 bool draw_picture(const std::vector<RenderPart>& parts, const RetimedSamples& samples,
-                  const fs::path& settings_dir, const Page& page, int threads,
+                  const RenderSettings& settings, const Page& page, int threads,
                   const std::string& path, RenderOutcome& outcome, std::string& error) {
   std::vector<size_t> order{parts.size() - 1};
   for (size_t i = 0; i + 1 < parts.size(); ++i) order.push_back(i);
   OrderedWork<DrawnPart> work(order, threads, [&](size_t index) {
-    return draw_part(parts, index, samples, settings_dir, page);
+    return draw_part(parts, index, samples, settings, page);
   });
   const DrawnPart end = work.take(parts.size() - 1);
   IndexedPngWriter picture;
@@ -169,18 +147,20 @@ bool draw_picture(const std::vector<RenderPart>& parts, const RetimedSamples& sa
 }  // namespace
 
 bool render_capture(const RenderRequest& request, RenderOutcome& outcome, std::string& error) {
-  std::FILE* capture = std::fopen(request.capture.c_str(), "rb");
+  const OpenedFile opened = open_regular(request.capture, O_RDONLY);
+  std::FILE* capture = opened.fd >= 0 ? ::fdopen(opened.fd, "rb") : nullptr;
   if (capture == nullptr) {
-    error = "cannot read the capture " + request.capture + ": " + std::strerror(errno);
+    if (opened.fd >= 0) ::close(opened.fd);
+    error = "cannot read the capture " + request.capture + ": " + opened.reason();
     return false;
   }
   const std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(capture, &std::fclose);
-  std::error_code ec;
-  const uintmax_t size = fs::file_size(request.capture, ec);
-  if (ec) {
-    error = "cannot read the capture " + request.capture + ": " + ec.message();
+  struct stat info {};
+  if (::fstat(::fileno(capture), &info) != 0) {
+    error = "cannot read the capture " + request.capture + ": " + std::strerror(errno);
     return false;
   }
+  const auto size = static_cast<uint64_t>(info.st_size);
   const uint64_t from = std::min<uint64_t>(request.from, size);
   const uint64_t available = size - from;
   const uint64_t inputs = request.count ? std::min(*request.count, available) : available;
@@ -189,11 +169,20 @@ bool render_capture(const RenderRequest& request, RenderOutcome& outcome, std::s
     return false;
   }
 
-  SettingsPlace place;
-  if (!place.prepare(request.settings, error)) return false;
+  RenderSettings settings;
+  std::optional<SettingsFileView> view;
+  if (!request.settings.empty()) {
+    std::string why;
+    std::optional<std::string> bytes = read_regular(request.settings, kMaxTextFileBytes, why);
+    if (!bytes) {
+      error = "cannot read the settings " + request.settings + ": " + why;
+      return false;
+    }
+    settings.view = &view.emplace(std::move(*bytes));
+  }
   RetimedSamples samples(inputs, request.slant_ppm);
   Page page;
-  if (!measure_page(place.dir(), samples.size(), page, error)) return false;
+  if (!measure_page(settings, samples.size(), page, error)) return false;
   if (!samples.read(capture)) {
     error = "cannot read the capture " + request.capture;
     return false;
@@ -205,12 +194,11 @@ bool render_capture(const RenderRequest& request, RenderOutcome& outcome, std::s
   // Several parts a thread, so that the first ones are ready early for the file.
   const int parts_most = threads > 1 ? 4 * threads : 1;
   const RasterLines lines =
-      parts_most > 1 ? follow_raster_lines(place.dir(), page.rows) : RasterLines{};
+      parts_most > 1 ? follow_raster_lines(settings, page.rows) : RasterLines{};
   const std::vector<RenderPart> parts =
       plan_render_parts(lines, page.rows, samples.size(), page.height, parts_most);
   try {
-    if (!draw_picture(parts, samples, place.dir(), page, threads, request.picture, outcome,
-                      error)) {
+    if (!draw_picture(parts, samples, settings, page, threads, request.picture, outcome, error)) {
       error = "cannot write " + request.picture + ": " + error;
       return false;
     }

@@ -155,7 +155,7 @@ std::optional<std::string> ModeSettingsView::shown(const std::optional<std::stri
   return with_crlf(reads);
 }
 
-std::string ModeSettingsView::stored(const std::string& written) {
+std::optional<std::string> ModeSettingsView::stored(const std::string& written) {
   if (save_) return written;
   const Timing mode = timing(user_file_);
   const Settings user = user_settings(user_file_);

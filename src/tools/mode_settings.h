@@ -31,7 +31,7 @@ class ModeSettingsView final : public FileView {
 
   const char* name() const override;
   std::optional<std::string> shown(const std::optional<std::string>& on_disk) override;
-  std::string stored(const std::string& written) override;
+  std::optional<std::string> stored(const std::string& written) override;
 
   // The symbol rate and resolution the mode runs at, with the user's settings file.
   struct Timing {

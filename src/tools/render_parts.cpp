@@ -35,10 +35,10 @@ int rows_for_lines(uint64_t lines, RasterRows rows) {
 
 }  // namespace
 
-RasterLines follow_raster_lines(const std::filesystem::path& settings_dir, RasterRows rows) {
+RasterLines follow_raster_lines(const RenderSettings& settings, RasterRows rows) {
   const int height = rows_for_lines(4, rows);
   if (height > kRenderMaxHeight) return {};
-  RenderScreen screen(settings_dir, height);
+  RenderScreen screen(settings, height);
   const Raster& raster = screen.program().raster;
   // A line has at most one column a pixel, of samples_per_column samples each.
   const uint64_t most = 3 * static_cast<uint64_t>(screen.pc().screen_width()) *

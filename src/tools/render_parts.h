@@ -41,7 +41,7 @@ struct RasterRows {
 
 // Follows the station's raster sample by sample over its first lines, on a screen of its
 // own, and checks that the second line's course is the first's shifted one pitch down.
-RasterLines follow_raster_lines(const std::filesystem::path& settings_dir, RasterRows rows);
+RasterLines follow_raster_lines(const RenderSettings& settings, RasterRows rows);
 
 // The parts for `samples` samples on a picture `height` rows tall: at most `most`, of at
 // least four lines each; one for the whole run when the lines are too few or do not repeat.

@@ -13,9 +13,10 @@ namespace torvak {
 
 namespace {
 
-PcConfig render_config(const std::filesystem::path& settings_dir, int height) {
+PcConfig render_config(const RenderSettings& settings, int height) {
   PcConfig config;
-  config.workdir = settings_dir;
+  config.workdir = settings.dir;
+  config.file_view = settings.view;
   config.lpt_base = 0;
   config.graphics_height = height;
   return config;
@@ -44,8 +45,8 @@ uint64_t RetimedSamples::position(uint64_t k) const {
   return static_cast<uint64_t>(static_cast<Wide>(k) * step_);
 }
 
-RenderScreen::RenderScreen(const std::filesystem::path& settings_dir, int height)
-    : pc_(host_, render_config(settings_dir, height)), program_(std::make_unique<Program>(pc_)) {
+RenderScreen::RenderScreen(const RenderSettings& settings, int height)
+    : pc_(host_, render_config(settings, height)), program_(std::make_unique<Program>(pc_)) {
   Program& p = *program_;
   load_settings(p);
   derive_tick_timing(p);

@@ -38,10 +38,17 @@ class RetimedSamples {
   uint64_t size_;
 };
 
+// Where a render's program finds its settings: Torvak.ini in `dir`, or the view's bytes in
+// its place.
+struct RenderSettings {
+  std::filesystem::path dir = ".";
+  FileView* view = nullptr;
+};
+
 class RenderScreen {
  public:
-  // The settings are the directory's Torvak.ini; the raster starts at the top.
-  RenderScreen(const std::filesystem::path& settings_dir, int height);
+  // The raster starts at the top.
+  RenderScreen(const RenderSettings& settings, int height);
 
   // Draws output samples [begin, end) in order.
   void draw(const RetimedSamples& samples, uint64_t begin, uint64_t end);

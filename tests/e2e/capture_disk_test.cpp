@@ -4,11 +4,8 @@
 // loop pass that drew it, and the first write that does not fit closes the capture at
 // once (the indicator clears), keeping every byte drawn before it.
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <sys/statvfs.h>
 
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -16,6 +13,7 @@
 #include "host/band/sim_radio.h"
 #include "shell/main_menu.h"
 #include "support/key_script.h"
+#include "support/small_disk.h"
 
 namespace torvak {
 namespace {
@@ -107,35 +105,9 @@ TEST(CaptureDisk, TheEmulatedDiskFillingClosesTheCaptureAtOnce) {
   expect_capture_kept(seen, m.dir.read("HELLRX1.HRX"), unlimited_capture(kEnd), kKept);
 }
 
-// A 64 KB tmpfs over the test's directory, for as long as it lives.
-class SmallDisk {
- public:
-  explicit SmallDisk(const std::filesystem::path& dir) : dir_(dir) {
-    if (::mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=64k") == 0) {
-      mounted_ = true;
-    } else {
-      why_ = std::strerror(errno);
-    }
-  }
-  // Detached: the program may still hold a file open on it.
-  ~SmallDisk() {
-    if (mounted_) ::umount2(dir_.c_str(), MNT_DETACH);
-  }
-  SmallDisk(const SmallDisk&) = delete;
-  SmallDisk& operator=(const SmallDisk&) = delete;
-  bool mounted() const { return mounted_; }
-  const std::string& why() const { return why_; }
-
- private:
-  std::filesystem::path dir_;
-  bool mounted_ = false;
-  std::string why_;
-};
-
 TEST(CaptureDisk, ARealFileSystemFillingClosesTheCaptureAtOnce) {
   SimMachine m;
-  const SmallDisk disk(m.dir.path());
-  if (!disk.mounted()) GTEST_SKIP() << "a tmpfs cannot be mounted here: " << disk.why();
+  TORVAK_SMALL_DISK(disk, m.dir.path());
   // Leave about a page of room: a capture of a few seconds fills it.
   m.dir.write("FILLER.BIN", std::string(60 * 1024, 'x'));
   struct statvfs room {};

@@ -33,8 +33,9 @@ done
 # A headless run has no sound devices, and a file that is not sound is said to be so.
 [ "$(status_of "$torvak" --headless --script tx.txt --rx-audio default)" -eq 1 ] || fail "rx device"
 grep -q "no such sound file" err.txt || fail "rx device message: $(cat err.txt)"
-[ "$(status_of "$torvak" --headless --script tx.txt --tx-audio default)" -eq 1 ] || fail "tx device"
-grep -q "headless run writes a sound file" err.txt || fail "tx device message: $(cat err.txt)"
+[ "$(status_of "$torvak" --headless --script tx.txt --tx-audio default)" -eq 2 ] || fail "tx device"
+grep -q "headless run writes a sound file, named .wav or .flac" err.txt ||
+  fail "tx device message: $(cat err.txt)"
 printf 'not a sound' > text.wav
 [ "$(status_of "$torvak" --headless --script tx.txt --rx-audio text.wav)" -eq 1 ] || fail "text.wav"
 grep -q "cannot read the sound file text.wav" err.txt || fail "text.wav message: $(cat err.txt)"
@@ -53,4 +54,20 @@ s=$(status_of "$torvak" --headless --script rx.txt --rx-audio sent.wav --tone 12
 [ "$s" -eq 0 ] || fail "receiving: status $s: $(cat err.txt)"
 full=$(od -An -v -tu1 HELLRX1.HRX | tr -s ' ' '\n' | grep -c '^255$' || true)
 [ "$full" -gt 300 ] || fail "the capture shows no keying ($full full-strength bytes)"
+# A run killed while it transmits leaves a WAV whose header counts what it holds, to
+# within a second.
+printf 'wait 1\nkey 1 ENTER\nkey F2\ntype %s\nwait 100000\n' "$(printf 'CQ DE TORVAK %.0s' {1..20})" \
+  > long.txt
+"$torvak" --headless --script long.txt --tx-audio killed.wav --tx-rate 8000 2> err.txt &
+pid=$!
+for _ in $(seq 200); do
+  [ "$(stat -c %s killed.wav 2>/dev/null || echo 0)" -gt 100000 ] && break
+  sleep 0.05
+done
+kill -KILL "$pid"
+wait "$pid" 2>/dev/null || true
+size=$(stat -c %s killed.wav)
+counted=$(od -An -tu4 -j40 -N4 killed.wav | tr -d ' ')
+[ "$counted" -gt 0 ] && [ "$counted" -le $((size - 44)) ] && [ "$counted" -ge $((size - 44 - 16000 - 8192)) ] ||
+  fail "a killed run's WAV counts $counted of its $((size - 44)) bytes"
 echo "sound options and a round trip through sound files as expected"

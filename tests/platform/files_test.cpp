@@ -2,17 +2,22 @@
 // DOS files: case-insensitive names, text and binary modes, refused names, a full
 // disk, the handle table, a file opened again after its close, and a file the host views.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/dos_files.h"
 #include "platform/pc.h"
+#include "platform/safe_file.h"
 #include "support/sim_machine.h"
+#include "support/small_disk.h"
 
 namespace torvak::test {
 namespace {
@@ -119,13 +124,15 @@ TEST(DosFiles, AFullDiskFailsTheWriteBeyondTheFreeSpace) {
   m.pc.file_close(h);
   EXPECT_EQ(m.dir.read("c.hrx"), std::string("\x01\x02\x03", 3));
 
+  // A text file that could not be written whole leaves the file that was there.
+  m.dir.write("d.txt", "old\r\n");
   m.pc.set_disk_free(1);
   const int16_t t = m.pc.file_open("d.txt", "wt");
   EXPECT_FALSE(m.pc.file_write_text(t, "\n"));  // a line end needs two bytes
   EXPECT_TRUE(m.pc.file_write_text(t, "a"));
   EXPECT_FALSE(m.pc.file_write_text(t, "b"));
   m.pc.file_close(t);
-  EXPECT_EQ(m.dir.read("d.txt"), "a");
+  EXPECT_EQ(m.dir.read("d.txt"), "old\r\n");
 }
 
 // What a file observer hears: opens with their handles, each write with whether the disk
@@ -178,28 +185,101 @@ TEST(DosFiles, AppendedBytesReachTheFileAsEachIsWritten) {
   m.pc.file_close(h);
 }
 
-// The system's own full disk (/dev/full answers every write with "no space"): an
-// appended byte fails at its write; a text file, written at its close, fails the close.
-TEST(DosFiles, ADiskWithNoRoomFailsTheAppendAtOnceAndTheTextFileAtItsClose) {
-  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
+// A real disk that fills (a small tmpfs): an appended byte fails at its write; a text
+// file, written at its close, fails the close and leaves the file that had its name.
+TEST(DosFiles, ARealDiskThatFillsFailsTheAppendAtOnceAndKeepsTheOldTextFile) {
   TempDir dir;
-  std::filesystem::create_symlink("/dev/full", dir.path() / "HELLRX1.HRX");
-  std::filesystem::create_symlink("/dev/full", dir.path() / "Torvak.ini");
+  TORVAK_SMALL_DISK(disk, dir.path());
+  const std::string old_settings = "Videomode    (0-3):  2 \r\n";
+  dir.write("Torvak.ini", old_settings);
+  dir.write("FILLER.BIN", std::string(60 * 1024, 'x'));
   DosFiles files(dir.path());
   const int16_t capture = files.open("HELLRX1.HRX", "ab");
   ASSERT_GE(capture, 0);
-  EXPECT_FALSE(files.write_byte(capture, 1));
-  EXPECT_TRUE(files.close(capture));  // nothing was left to write
+  bool full = false;
+  for (int i = 0; i < 64 * 1024 && !full; ++i) full = !files.write_byte(capture, 1);
+  EXPECT_TRUE(full);
+  EXPECT_TRUE(files.close(capture));  // every byte taken is in the file
 
   const int16_t text = files.open("Torvak.ini", "wt");
   ASSERT_GE(text, 0);
   EXPECT_TRUE(files.write_text(text, "Videomode    (0-3):  0 \n"));
   EXPECT_FALSE(files.close(text));
+  EXPECT_EQ(dir.read("Torvak.ini"), old_settings);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 3)
+      << "an unfinished file stayed behind";
+}
 
-  const int16_t kept = files.open("Kept.txt", "wt");
-  ASSERT_TRUE(files.write_text(kept, "ok\n"));
-  EXPECT_TRUE(files.close(kept));
-  EXPECT_EQ(dir.read("Kept.txt"), "ok\r\n");
+// A text file being written takes its name at the close and not before; one never closed
+// never takes it. A link keeps pointing at its file, which gets the new bytes, and the
+// file keeps its permissions.
+TEST(DosFiles, ATextFileWrittenTakesItsNameWhenClosed) {
+  TempDir dir;
+  dir.write("Torvak.ini", "old\r\n");
+  std::filesystem::permissions(dir.path() / "Torvak.ini", std::filesystem::perms::owner_read |
+                                                              std::filesystem::perms::owner_write);
+  {
+    DosFiles files(dir.path());
+    const int16_t h = files.open("TORVAK.INI", "wt");
+    ASSERT_GE(h, 0);
+    ASSERT_TRUE(files.write_text(h, "new\n"));
+    EXPECT_EQ(dir.read("Torvak.ini"), "old\r\n");
+    EXPECT_TRUE(files.close(h));
+    EXPECT_EQ(dir.read("Torvak.ini"), "new\r\n");
+    EXPECT_EQ(std::filesystem::status(dir.path() / "Torvak.ini").permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+
+    ASSERT_GE(files.open("Torvak.ini", "wt"), 0);
+    ASSERT_TRUE(files.write_text(files.kFirstHandle, "lost\n"));
+  }  // the program ends before the close
+  EXPECT_EQ(dir.read("Torvak.ini"), "new\r\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+
+  TempDir other;
+  other.write("settings.txt", "old\r\n");
+  std::filesystem::create_symlink(other.path() / "settings.txt", dir.path() / "HELLMSG1.TXT");
+  DosFiles files(dir.path());
+  const int16_t h = files.open("HELLMSG1.TXT", "wt");
+  ASSERT_TRUE(files.write_text(h, "linked\n"));
+  EXPECT_TRUE(files.close(h));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.path() / "HELLMSG1.TXT"));
+  EXPECT_EQ(other.read("settings.txt"), "linked\r\n");
+}
+
+// A name that is a FIFO, a device or a directory, or a text file too large to read,
+// opens in no mode: the program finds no file, nothing waits for a FIFO's other end,
+// nothing is written over the name, and stderr says why in one line (once for the name).
+TEST(DosFiles, WhatIsNotARegularFileOpensAsAMissingFileWithOneLine) {
+  TempDir dir;
+  ASSERT_EQ(::mkfifo((dir.path() / "HELLMSG1.TXT").c_str(), 0666), 0);
+  std::filesystem::create_symlink("/dev/zero", dir.path() / "Torvak.ini");
+  std::filesystem::create_directory(dir.path() / "HELLRX1.HRX");
+  dir.write("HELLMSG2.TXT", std::string(kMaxTextFileBytes + 1, 'E'));
+  struct Case {
+    const char* name;
+    const char* why;
+    std::vector<const char*> modes;
+  };
+  const Case cases[] = {
+      {"hellmsg1.txt", "is a FIFO", {"rt", "rb", "ab", "wt"}},
+      {"Torvak.ini", "is a device", {"rt", "rb", "ab", "wt"}},
+      {"HELLRX1.HRX", "is a directory", {"rt", "rb", "ab", "wt"}},
+      {"HELLMSG2.TXT", "is larger than 1 MiB", {"rt"}},
+  };
+  DosFiles files(dir.path());
+  for (const Case& c : cases) {
+    testing::internal::CaptureStderr();
+    for (const char* mode : c.modes) EXPECT_EQ(files.open(c.name, mode), -1) << c.name << mode;
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find(c.why), std::string::npos) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  }
+  EXPECT_TRUE(std::filesystem::is_fifo(dir.path() / "HELLMSG1.TXT"));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.path() / "Torvak.ini"));
+  // A capture of that size replays.
+  const int16_t replay = files.open("HELLMSG2.TXT", "rb");
+  EXPECT_GE(replay, 0);
+  files.close(replay);
 }
 
 // A file opened again after its close (a replay at its end does this every other tick
@@ -287,7 +367,9 @@ TEST(DosFiles, AViewedFileIsReadAndWrittenThroughTheView) {
       seen = *on_disk;
       return "shown\r\n" + *on_disk;
     }
-    std::string stored(const std::string& written) override { return "[" + written + "]"; }
+    std::optional<std::string> stored(const std::string& written) override {
+      return "[" + written + "]";
+    }
     std::string seen;
   } view;
   TempDir dir;

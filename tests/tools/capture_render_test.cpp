@@ -131,7 +131,7 @@ TEST(CaptureRenderParts, ThePartsMakeTheContinuousPicture) {
     derive_tick_timing(p);
     init_raster_geometry(p);
     const RasterRows rows{p.raster.line_pitch, p.timing.samples_per_column};
-    const RasterLines lines = follow_raster_lines(dir.path(), rows);
+    const RasterLines lines = follow_raster_lines({dir.path()}, rows);
     ASSERT_GT(lines.period, 0u) << g.videomode << " " << g.resolution;
 
     // Lengths in output samples: at the start of line 8, one sample into it, inside line 17.

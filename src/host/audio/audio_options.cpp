@@ -35,10 +35,12 @@ ToneSettings AudioOptions::transmitter(int16_t resolution) const {
                       resolution};
 }
 
+bool sound_file_name(const std::string& value) {
+  return ends_with_ignoring_case(value, ".wav") || ends_with_ignoring_case(value, ".flac");
+}
+
 bool names_sound_file(const std::string& value) {
-  if (ends_with_ignoring_case(value, ".wav") || ends_with_ignoring_case(value, ".flac")) {
-    return true;
-  }
+  if (sound_file_name(value)) return true;
   std::error_code error;
   return std::filesystem::is_regular_file(value, error);
 }

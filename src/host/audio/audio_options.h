@@ -44,8 +44,10 @@ struct AudioOptions {
   ToneSettings transmitter(int16_t resolution) const;
 };
 
+// Whether a name is a sound file's by its ending: .wav or .flac (any case).
+bool sound_file_name(const std::string& value);
 // Whether an --rx-audio or --tx-audio value names a sound file rather than a device:
-// it ends in .wav or .flac (any case), or names an existing file.
+// it ends in .wav or .flac, or names an existing file.
 bool names_sound_file(const std::string& value);
 
 }  // namespace torvak

@@ -27,12 +27,6 @@ std::unique_ptr<SimAudio> SimAudio::open(const AudioOptions& options, int16_t re
     audio->detector_ = AudioDetector::from_file(std::move(file), options.detector(resolution));
   }
   if (!options.tx_audio.empty()) {
-    if (!names_sound_file(options.tx_audio)) {
-      error = "--tx-audio " + options.tx_audio +
-              ": a headless run writes a sound file (a name ending in .wav); playback "
-              "devices are for the window";
-      return nullptr;
-    }
     std::string why;
     audio->transmitter_ = TxAudioFile::open(options.tx_audio, options.transmitter(resolution), why);
     if (!audio->transmitter_) {
@@ -58,7 +52,8 @@ void SimAudio::plug(LptHub& hub, SimHost& host, const Pc& pc) {
 
 bool SimAudio::finish(int64_t cycles, std::string& error) {
   if (transmitter_ && !transmitter_->finish(cycles)) {
-    error = "the sound file " + tx_path_ + " could not be written completely";
+    error = "the sound file " + tx_path_ +
+            " could not be written completely: " + transmitter_->failure();
     return false;
   }
   return true;

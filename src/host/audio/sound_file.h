@@ -1,6 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// A sound file read as mono samples (libsndfile: WAV, FLAC and the other formats it
-// knows), from a path or from bytes in memory. Channels are averaged.
+// A sound file read as mono samples, from a path or from bytes in memory: FLAC through
+// libFLAC, every other format libsndfile knows (WAV ...) through libsndfile. Channels are
+// averaged.
+//
+// Damage is carried past and said once on stderr: a damaged FLAC frame reads as silence
+// and the frames after it follow in their time; a WAV whose header counts less sound than
+// it holds (a writer killed before it wrote its sizes) is read to its end.
 #pragma once
 
 #include <cstddef>
@@ -10,17 +15,22 @@
 #include <string>
 #include <vector>
 
+#include "host/audio/byte_source.h"
+#include "host/audio/wav_repair.h"
+
 struct sf_private_tag;
 
 namespace torvak {
+
+class FlacReader;
 
 class SoundFile {
  public:
   // Mono samples per read at most.
   static constexpr size_t kBlockFrames = 1024;
 
-  // Nothing, with the reason in `error`, when the file cannot be read as sound or its
-  // rate or channel count is outside what the detector takes.
+  // Nothing, with the reason in `error`, when the file cannot be read as sound (or is no
+  // regular file) or its rate or channel count is outside what the detector takes.
   static std::unique_ptr<SoundFile> open(const std::string& path, std::string& error);
   // `bytes` must outlive the SoundFile.
   static std::unique_ptr<SoundFile> open_memory(std::span<const uint8_t> bytes, std::string& error);
@@ -33,20 +43,28 @@ class SoundFile {
   // read error, which ends it too). Values that are not finite read as 0.
   size_t read(std::span<float> out);
 
-  // Bytes being read in place of a file, and how far.
-  struct Memory {
-    std::span<const uint8_t> bytes;
+  // libsndfile's reading of the bytes: where, and the repaired sizes.
+  struct Reading {
+    const ByteSource* bytes = nullptr;
     int64_t position = 0;
+    std::vector<BytePatch> patches;
   };
 
  private:
-  SoundFile() = default;
-  bool take(sf_private_tag* file, std::string& error);
+  SoundFile(std::unique_ptr<ByteSource> bytes, std::string name);
+  static std::unique_ptr<SoundFile> from_bytes(std::unique_ptr<ByteSource> bytes, std::string name,
+                                               std::string& error);
+  bool start(std::string& error);
+  bool take(int rate, int channels, std::string& error);
 
+  std::unique_ptr<ByteSource> bytes_;
+  std::string name_;  // for what is said of it
+  std::unique_ptr<FlacReader> flac_;
   sf_private_tag* file_ = nullptr;
-  Memory memory_;
+  Reading reading_;
   int rate_ = 0;
   int channels_ = 0;
+  bool damage_said_ = false;
   std::vector<float> interleaved_;
 };
 

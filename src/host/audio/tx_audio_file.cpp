@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "host/audio/tx_audio_file.h"
 
+#include <fcntl.h>
 #include <sndfile.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+
+#include "platform/safe_file.h"
 
 namespace torvak {
 
@@ -44,24 +47,32 @@ std::optional<ToneChange> ToneKeying::change(int64_t cycles, LatchLines lines) {
 }
 
 std::unique_ptr<TxAudioFile> TxAudioFile::open(const std::string& path, const ToneSettings& tone,
-                                               std::string& error) {
+                                               std::string& error, int64_t wav_most_samples) {
+  const bool flac = flac_name(path);
   SF_INFO info{};
   info.samplerate = tone.rate;
   info.channels = 1;
-  info.format = (flac_name(path) ? SF_FORMAT_FLAC : SF_FORMAT_WAV) | SF_FORMAT_PCM_16;
-  SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+  info.format = (flac ? SF_FORMAT_FLAC : SF_FORMAT_WAV) | SF_FORMAT_PCM_16;
+  const OpenedFile opened = open_regular(path, O_WRONLY | O_CREAT | O_TRUNC);
+  if (opened.fd < 0) {
+    error = opened.reason();
+    return nullptr;
+  }
+  SNDFILE* file = sf_open_fd(opened.fd, SFM_WRITE, &info, SF_TRUE);
   if (file == nullptr) {
     error = sf_strerror(nullptr);
     return nullptr;
   }
-  return std::unique_ptr<TxAudioFile>(new TxAudioFile(file, tone));
+  return std::unique_ptr<TxAudioFile>(new TxAudioFile(file, tone, flac ? -1 : wav_most_samples));
 }
 
-TxAudioFile::TxAudioFile(SNDFILE* file, const ToneSettings& tone)
+TxAudioFile::TxAudioFile(SNDFILE* file, const ToneSettings& tone, int64_t most_samples)
     : file_(file),
       tone_(tone.rate, tone.tone_hz, tone.shift_hz, kTxAmplitude),
       keying_(tone),
-      block_(kBlockSamples) {}
+      block_(kBlockSamples),
+      rate_(tone.rate),
+      most_samples_(most_samples) {}
 
 TxAudioFile::~TxAudioFile() {
   if (file_ != nullptr) sf_close(file_);
@@ -84,20 +95,38 @@ void TxAudioFile::write_until(int64_t cycles) {
     std::copy(changes_.begin() + static_cast<std::ptrdiff_t>(taken),
               changes_.begin() + static_cast<std::ptrdiff_t>(change_count_), changes_.begin());
     change_count_ -= taken;
-    if (!failed_ && sf_write_short(file_, block_.data(), static_cast<sf_count_t>(n)) !=
-                        static_cast<sf_count_t>(n)) {
-      failed_ = true;
-    }
+    if (failure_.empty()) write_block(n);
     left -= static_cast<int64_t>(n);
   }
 }
 
+void TxAudioFile::write_block(size_t n) {
+  if (most_samples_ >= 0 && written_ + static_cast<int64_t>(n) > most_samples_) {
+    n = static_cast<size_t>(most_samples_ - written_);
+    const int64_t seconds = most_samples_ / rate_;
+    failure_ = "a WAV file holds at most 4 GiB, " + std::to_string(seconds / 3600) + " h " +
+               std::to_string(seconds / 60 % 60) +
+               " min at this rate: the transmission after that is not in it (a .flac file has"
+               " no such limit)";
+  }
+  if (sf_write_short(file_, block_.data(), static_cast<sf_count_t>(n)) !=
+      static_cast<sf_count_t>(n)) {
+    failure_ = "the disk took no more";
+    return;
+  }
+  written_ += static_cast<int64_t>(n);
+  if (most_samples_ >= 0 && written_ - header_at_ >= rate_) {
+    sf_command(file_, SFC_UPDATE_HEADER_NOW, nullptr, 0);
+    header_at_ = written_;
+  }
+}
+
 bool TxAudioFile::finish(int64_t cycles) {
-  if (file_ == nullptr) return !failed_;
+  if (file_ == nullptr) return failure_.empty();
   write_until(cycles);
-  if (sf_close(file_) != 0) failed_ = true;
+  if (sf_close(file_) != 0 && failure_.empty()) failure_ = "the disk took no more";
   file_ = nullptr;
-  return !failed_;
+  return failure_.empty();
 }
 
 }  // namespace torvak

@@ -3,6 +3,10 @@
 // as 16-bit mono WAV (or FLAC, by the name) on the emulated clock: sample n is time
 // n / rate of the run, so a headless run's file holds its transmission sample-exactly.
 //
+// A WAV's header is brought up to date after each second of sound, so that a run that is
+// killed leaves a file that plays to within a second of its end. A WAV holds at most
+// 4 GiB (its sizes are 32-bit): the file ends there, and finish() says so.
+//
 // Rendering follows the keying: every change of the carrier writes out the samples
 // that no later change can reach any more. On the program's thread; for a headless
 // run, where file writes cost no emulated time.
@@ -69,10 +73,16 @@ class ToneKeying {
 // The transmitted tone's peak: -6 dBFS.
 inline constexpr int16_t kTxAmplitude = 16384;
 
+// The most 16-bit mono samples a WAV file's sizes can count, its 44-byte header included:
+// 12 h 25 min at 48000 samples a second.
+inline constexpr int64_t kWavMostSamples = (int64_t{0xFFFFFFFF} - 44) / 2;
+
 class TxAudioFile final : public LatchOutput {
  public:
+  // Only a regular file (or a new one) is written. `wav_most_samples`: where a WAV ends.
   static std::unique_ptr<TxAudioFile> open(const std::string& path, const ToneSettings& tone,
-                                           std::string& error);
+                                           std::string& error,
+                                           int64_t wav_most_samples = kWavMostSamples);
   ~TxAudioFile() override;
   TxAudioFile(const TxAudioFile&) = delete;
   TxAudioFile& operator=(const TxAudioFile&) = delete;
@@ -81,12 +91,14 @@ class TxAudioFile final : public LatchOutput {
   void watch_ticks(const Pc& pc) { keying_.watch_ticks(pc); }
   void lines_changed(int64_t cycles, LatchLines lines) override;
   // Writes the samples before `cycles` and closes the file. False when any write
-  // failed (a full disk): the file then ends short.
+  // failed (a full disk, a WAV full): the file then ends short, and failure() says why.
   bool finish(int64_t cycles);
+  const std::string& failure() const { return failure_; }
 
  private:
-  TxAudioFile(sf_private_tag* file, const ToneSettings& tone);
+  TxAudioFile(sf_private_tag* file, const ToneSettings& tone, int64_t most_samples);
   void write_until(int64_t cycles);
+  void write_block(size_t n);
 
   static constexpr size_t kMaxChanges = 64;
   sf_private_tag* file_;
@@ -95,7 +107,11 @@ class TxAudioFile final : public LatchOutput {
   std::vector<int16_t> block_;
   std::array<ToneChange, kMaxChanges> changes_{};
   size_t change_count_ = 0;
-  bool failed_ = false;
+  int rate_;
+  int64_t most_samples_;   // -1: no limit (FLAC)
+  int64_t written_ = 0;    // samples in the file
+  int64_t header_at_ = 0;  // samples the header counts
+  std::string failure_;
 };
 
 }  // namespace torvak

@@ -60,20 +60,9 @@ bool write_png(std::FILE* file, int width, int height, const std::vector<uint32_
 bool write_png(const std::string& path, int width, int height, const std::vector<uint32_t>& rgb,
                std::string& error) {
   if (!is_picture(width, height, rgb, error)) return false;
-  // Written through our own stream: on a failed write libpng's file writer removes its
-  // target, which may be a device or a file the user keeps.
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) {
-    error = std::strerror(errno);
-    return false;
-  }
-  const bool written = write_png(file, width, height, rgb, error);
-  errno = 0;
-  if (std::fclose(file) != 0 && written) {
-    error = std::strerror(errno);
-    return false;
-  }
-  return written;
+  ReplacingFile file;
+  return file.open(path, error) && write_png(file.stream(), width, height, rgb, error) &&
+         file.commit(error);
 }
 
 bool write_indexed_png(const std::string& path, int width, int height, const uint8_t* pixels,
@@ -127,10 +116,7 @@ PngRows compress_png_rows(const uint8_t* pixels, int width, int stride, int rows
   return part;
 }
 
-IndexedPngWriter::~IndexedPngWriter() {
-  release();
-  if (file_ != nullptr) std::fclose(file_);
-}
+IndexedPngWriter::~IndexedPngWriter() { release(); }
 
 void IndexedPngWriter::release() {
   if (png_ != nullptr) png_destroy_write_struct(&png_, &info_);
@@ -150,16 +136,12 @@ bool IndexedPngWriter::open(const std::string& path, int width, int height,
     error = "no picture to write";
     return false;
   }
-  file_ = std::fopen(path.c_str(), "wb");
-  if (file_ == nullptr) {
-    error = std::strerror(errno);
-    return false;
-  }
+  if (!file_.open(path, error)) return false;
   errno = 0;
   png_ = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   info_ = png_ != nullptr ? png_create_info_struct(png_) : nullptr;
   if (info_ == nullptr || setjmp(png_jmpbuf(png_)) != 0) return fail(error);
-  png_init_io(png_, file_);
+  png_init_io(png_, file_.stream());
   png_set_IHDR(png_, info_, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
@@ -218,14 +200,7 @@ bool IndexedPngWriter::close(std::string& error) {
   if (setjmp(png_jmpbuf(png_)) != 0) return fail(error);
   png_write_chunk(png_, reinterpret_cast<png_const_bytep>("IEND"), nullptr, 0);
   release();
-  const bool written = std::fflush(file_) == 0 && std::ferror(file_) == 0;
-  const bool closed = std::fclose(file_) == 0;
-  file_ = nullptr;
-  if (!written || !closed) {
-    error = errno != 0 ? std::strerror(errno) : "the picture could not be written";
-    return false;
-  }
-  return true;
+  return file_.commit(error);
 }
 
 }  // namespace torvak

@@ -8,13 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "platform/safe_file.h"
+
 struct png_struct_def;
 struct png_info_def;
 
 namespace torvak {
 
 // Writes `width` x `height` pixels of 0xRRGGBB, row by row, as an 8-bit RGB PNG. On
-// failure returns false and says why in `error`.
+// failure returns false and says why in `error`. A file written by name takes the name
+// once complete (ReplacingFile): a failure leaves the picture that was there.
 bool write_png(const std::string& path, int width, int height, const std::vector<uint32_t>& rgb,
                std::string& error);
 // The same into an open stream, flushed but left open (the caller closes it).
@@ -39,7 +42,7 @@ struct PngRows {
 PngRows compress_png_rows(const uint8_t* pixels, int width, int stride, int rows, bool last);
 
 // An indexed PNG written part after part. Each call returns false with the reason in
-// `error` once anything has failed; a file left unfinished is closed as it stands.
+// `error` once anything has failed; a file left unfinished never takes the name.
 class IndexedPngWriter {
  public:
   IndexedPngWriter() = default;
@@ -58,7 +61,7 @@ class IndexedPngWriter {
   bool fail(std::string& error);
   void release();
 
-  std::FILE* file_ = nullptr;
+  ReplacingFile file_;
   png_struct_def* png_ = nullptr;
   png_info_def* info_ = nullptr;
   int width_ = 0;

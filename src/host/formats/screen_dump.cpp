@@ -8,6 +8,7 @@
 
 #include "host/formats/key_names.h"
 #include "host/formats/png_writer.h"
+#include "platform/safe_file.h"
 
 namespace torvak {
 
@@ -22,18 +23,13 @@ std::string screen_text(const Pc& pc) {
 
 bool write_screen_text(const Pc& pc, const std::string& path, std::string& error) {
   const std::string text = screen_text(pc);
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) {
+  ReplacingFile file;
+  if (!file.open(path, error)) return false;
+  if (std::fwrite(text.data(), 1, text.size(), file.stream()) != text.size()) {
     error = std::strerror(errno);
     return false;
   }
-  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-  const int write_errno = errno;
-  if (std::fclose(file) != 0 || !written) {
-    error = std::strerror(written ? errno : write_errno);
-    return false;
-  }
-  return true;
+  return file.commit(error);
 }
 
 bool write_screenshot(const Pc& pc, const std::string& path, std::string& error) {

@@ -1,14 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "host/live/screen_picture.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 #include "host/formats/png_writer.h"
+#include "platform/safe_file.h"
 
 namespace torvak {
 
@@ -31,34 +27,17 @@ std::string picture_name(const std::tm& when, int attempt) {
 
 std::string save_picture(const std::filesystem::path& dir, const std::tm& when, const Frame& frame,
                          std::string& error) {
+  // Written whole under a temporary name, then given the first free name of the second.
+  ReplacingFile file;
+  if (!file.open(dir / picture_name(when, 0), error) ||
+      !write_png(file.stream(), frame.width, frame.height, frame.pixels, error)) {
+    return {};
+  }
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     const std::string name = picture_name(when, attempt);
-    const std::filesystem::path path = dir / name;
-    // O_EXCL: the name is ours only if no file had it, whatever appears meanwhile.
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno == EEXIST) continue;
-    if (fd < 0) {
-      error = std::strerror(errno);
-      return {};
-    }
-    std::FILE* file = fdopen(fd, "wb");
-    if (file == nullptr) {
-      error = std::strerror(errno);
-      close(fd);
-      unlink(path.c_str());
-      return {};
-    }
-    bool written = write_png(file, frame.width, frame.height, frame.pixels, error);
-    errno = 0;
-    if (std::fclose(file) != 0 && written) {
-      error = std::strerror(errno);
-      written = false;
-    }
-    if (!written) {
-      unlink(path.c_str());
-      return {};
-    }
-    return name;
+    bool taken = false;
+    if (file.commit_new(dir / name, taken, error)) return name;
+    if (!taken) return {};
   }
   error = "every name for this second is taken";
   return {};

@@ -130,10 +130,37 @@ TEST(TxAudioFile, HoldsTheKeyingSampleExactly) {
   }
 }
 
+// A WAV reads back while it is written, to within a second of what it holds (as a killed
+// run leaves it), and ends at the most a WAV can hold, saying so.
+TEST(TxAudioFile, AWavReadsWhileWrittenAndEndsAtItsLimit) {
+  TempDir dir;
+  const std::string path = (dir.path() / "tx.wav").string();
+  constexpr int kWavRate = 8000;
+  std::string error;
+  std::unique_ptr<TxAudioFile> file = TxAudioFile::open(path, {kWavRate, 1000, 4}, error);
+  ASSERT_TRUE(file) << error;
+  for (int64_t t = 1; t <= 35; ++t) file->lines_changed(t * kTimerInputHz / 10, {true, t % 2 == 1});
+  int read_rate = 0;
+  const size_t while_written = read_sound(path, read_rate).size();
+  EXPECT_GE(while_written, 2u * kWavRate);
+  EXPECT_LE(while_written, 35u * kWavRate / 10);
+  ASSERT_TRUE(file->finish(4 * kTimerInputHz));
+  EXPECT_EQ(read_sound(path, read_rate).size(), 4u * kWavRate);
+
+  file = TxAudioFile::open(path, {kWavRate, 1000, 4}, error, kWavRate);
+  ASSERT_TRUE(file) << error;
+  file->lines_changed(kTimerInputHz / 2, {true, true});
+  EXPECT_FALSE(file->finish(3 * kTimerInputHz));
+  EXPECT_NE(file->failure().find("at most 4 GiB"), std::string::npos) << file->failure();
+  EXPECT_EQ(read_sound(path, read_rate).size(), static_cast<size_t>(kWavRate));
+}
+
 TEST(TxAudioFile, UnwritablePathIsRefused) {
   std::string error;
   EXPECT_FALSE(TxAudioFile::open("/nonexistent/dir/tx.wav", {}, error));
   EXPECT_FALSE(error.empty());
+  EXPECT_FALSE(TxAudioFile::open("/dev/null", {}, error));
+  EXPECT_EQ(error, "is a device");
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Screenshots: a PNG of the given size, and a failed write that leaves its target alone.
+// Screenshots: a PNG of the given size, and a failed or unfinished write that leaves the old one.
 // Indexed pictures written in parts: the rows as given, in any split.
 #include "host/formats/png_writer.h"
 
@@ -12,6 +12,7 @@
 
 #include "support/png_file.h"
 #include "support/sim_machine.h"
+#include "support/small_disk.h"
 
 namespace torvak::test {
 namespace {
@@ -36,13 +37,34 @@ TEST(PngWriter, WritesAPictureOfTheScreenSize) {
   EXPECT_EQ(be32(bytes, 20), 2u);
 }
 
-TEST(PngWriter, AFailedWriteKeepsItsTarget) {
-  const std::filesystem::path full = "/dev/full";
-  if (!std::filesystem::is_character_file(full)) GTEST_SKIP() << "no /dev/full here";
+// A picture that fails (a full disk) or is never finished (a killed render) leaves the
+// picture that had its name, and no file beside it; a device is no picture's place.
+TEST(PngWriter, AFailedOrUnfinishedPictureLeavesTheOldOne) {
+  TempDir dir;
+  TORVAK_SMALL_DISK(disk, dir.path());
+  const std::string path = (dir.path() / "shot.png").string();
   std::string error;
-  EXPECT_FALSE(write_png(full.string(), 64, 64, std::vector<uint32_t>(64 * 64, 0), error));
-  EXPECT_FALSE(error.empty());
-  EXPECT_TRUE(std::filesystem::is_character_file(full));
+  ASSERT_TRUE(write_png(path, 8, 8, std::vector<uint32_t>(64, 0x123456), error)) << error;
+  const std::string old_picture = dir.read("shot.png");
+
+  // Noise does not compress: far more than the disk holds.
+  std::vector<uint32_t> noise(300 * 300);
+  uint32_t x = 1;
+  for (uint32_t& pixel : noise) pixel = x = x * 1664525u + 1013904223u;
+  EXPECT_FALSE(write_png(path, 300, 300, noise, error));
+  EXPECT_EQ(dir.read("shot.png"), old_picture);
+  {
+    uint32_t colours[256] = {};
+    std::vector<uint8_t> rows(64 * 64, 1);
+    IndexedPngWriter writer;
+    ASSERT_TRUE(writer.open(path, 64, 128, colours, error)) << error;
+    ASSERT_TRUE(writer.write_rows(compress_png_rows(rows.data(), 64, 64, 64, false), error));
+  }  // ends before its last band
+  EXPECT_EQ(dir.read("shot.png"), old_picture);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+
+  EXPECT_FALSE(write_png("/dev/full", 8, 8, std::vector<uint32_t>(64, 0), error));
+  EXPECT_EQ(error, "is a device");
 }
 
 TEST(IndexedPng, BandsOfAnySizeMakeThePictureTheRowsGive) {
@@ -55,7 +77,8 @@ TEST(IndexedPng, BandsOfAnySizeMakeThePictureTheRowsGive) {
   for (uint32_t i = 0; i < 256; ++i) colours[i] = i * 0x010203u;
   std::vector<uint32_t> expected;
   for (int y = 0; y < kHeight; ++y) {
-    for (int x = 0; x < kWidth; ++x) expected.push_back(colours[pixels[y * kStride + x]]);
+    for (int x = 0; x < kWidth; ++x)
+      expected.push_back(colours[pixels[static_cast<size_t>(y * kStride + x)]]);
   }
   // Rows per part; an empty part anywhere is allowed.
   const std::vector<std::vector<int>> splits = {{50}, {1, 49}, {20, 0, 17, 13}, {49, 1}};
@@ -68,8 +91,8 @@ TEST(IndexedPng, BandsOfAnySizeMakeThePictureTheRowsGive) {
     ASSERT_TRUE(writer.open(path, kWidth, kHeight, colours, error)) << error;
     int row = 0;
     for (size_t b = 0; b < split.size(); ++b) {
-      const PngRows part = compress_png_rows(&pixels[row * kStride], kWidth, kStride, split[b],
-                                             b + 1 == split.size());
+      const PngRows part = compress_png_rows(&pixels[static_cast<size_t>(row * kStride)], kWidth,
+                                             kStride, split[b], b + 1 == split.size());
       ASSERT_TRUE(writer.write_rows(part, error)) << error;
       row += split[b];
     }
