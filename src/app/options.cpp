@@ -56,8 +56,10 @@ void parse_rx_ppm(const std::string& text, AudioOptions& audio) {
 
 constexpr const char* kScriptHelp =
     "Without --parport the printer port has a simulated band plugged in: remote\n"
-    "stations calling in Feld-Hell, the station's own carrier, an answer to a CQ\n"
-    "(silent with --band off, and in a headless run until radio band on). The\n"
+    "stations calling in Feld-Hell, the station's own carrier, and stations that\n"
+    "answer: call one that called CQ (its call, DE, yours) and it gives a report,\n"
+    "send yours and it sends its 73; a CQ of yours is answered too (silent with\n"
+    "--band off, and in a headless run until radio band on). The\n"
     "station's files (Torvak.ini, HELLMSG0.TXT to HELLMSG9.TXT, HELLRX1.HRX,\n"
     "HELLRX2.HRX) live in the current directory.\n"
     "\n"
