@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "tools/capture_render.h"
+
 namespace torvak {
 
 namespace {
@@ -214,7 +216,9 @@ void describe_options(CLI::App& app, HostOptions& options) {
          "the band's seed (default from the clock; headless 1)")
       ->type_name("N");
   app.add_option("--render", options.render,
-                 "draw a capture file as one tall picture of the whole reception")
+                 "draw a capture file as one tall picture of the whole reception (pages\n"
+                 "OUT-1.png, OUT-2.png, ... of at most " +
+                     std::to_string(kRenderPageRows) + " rows when it is longer)")
       ->type_name("CAPTURE OUT.png")
       ->expected(2);
   app.add_option("--from", options.render_from, "--render: the first sample")->type_name("N");
