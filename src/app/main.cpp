@@ -6,7 +6,7 @@
 
 int main(int argc, char** argv) {
   std::string error;
-  const std::optional<torvak::HostOptions> options = torvak::parse_host_options(argc, argv, error);
+  std::optional<torvak::HostOptions> options = torvak::parse_host_options(argc, argv, error);
   if (!options) {
     std::fprintf(stderr, "torvak: %s\nTry 'torvak --help'.\n", error.c_str());
     return 2;
@@ -14,6 +14,10 @@ int main(int argc, char** argv) {
   if (options->help) {
     std::fputs(torvak::host_options_help().c_str(), stdout);
     return 0;
+  }
+  if (!torvak::enter_data_dir(*options, error)) {
+    std::fprintf(stderr, "torvak: %s\n", error.c_str());
+    return 1;
   }
   if (!options->render.empty()) return torvak::run_render(*options);
   if (options->headless) return torvak::run_headless(*options);

@@ -61,9 +61,11 @@ constexpr const char* kScriptHelp =
     "stations calling in Feld-Hell, the station's own carrier, and stations that\n"
     "answer: call one that called CQ (its call, DE, yours) and it gives a report,\n"
     "send yours and it sends its 73; a CQ of yours is answered too (silent with\n"
-    "--band off, and in a headless run until radio band on). The\n"
-    "station's files (Torvak.ini, HELLMSG0.TXT to HELLMSG9.TXT, HELLRX1.HRX,\n"
-    "HELLRX2.HRX) live in the current directory.\n"
+    "--band off, and in a headless run until radio band on).\n"
+    "\n"
+    "The station's files (Torvak.ini, HELLMSG0.TXT to HELLMSG9.TXT, HELLRX1.HRX,\n"
+    "HELLRX2.HRX, pictures) live in the current directory, or in --data-dir's\n"
+    "folder; files named on the command line are found from where it was given.\n"
     "\n"
     "Script commands, one a line; # at the start of a word starts a comment, but\n"
     "the text of type and radio hell runs to the end of the line:\n"
@@ -139,6 +141,11 @@ void describe_options(CLI::App& app, HostOptions& options) {
       "                                          ... in Hell X5 (or slow, x9, fsk245, fsk105)");
   app.footer(kScriptHelp);
   app.get_formatter()->column_width(28);
+  app.add_option("--data-dir", options.data_dir,
+                 "keep the station's files in DIR; without DIR in $XDG_DATA_HOME/torvak\n"
+                 "(~/.local/share/torvak), made on first start: the desktop entry's way")
+      ->type_name("[DIR]")
+      ->expected(0, 1);
   app.add_flag("--headless", options.headless, "the station on virtual time, driven by a script");
   app.add_option("--script", options.script, "the headless run's script")->type_name("FILE");
   app.add_option("--port-log", options.port_log, "write every port write to FILE")

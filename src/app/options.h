@@ -16,6 +16,8 @@ class SimBand;
 
 struct HostOptions {
   bool help = false;
+  // --data-dir [DIR]: the station's files in DIR, or ("") in the user's data folder.
+  std::optional<std::string> data_dir;
   bool headless = false;
   std::string script;    // --script FILE (headless)
   std::string port_log;  // --port-log FILE
@@ -43,6 +45,11 @@ std::string host_options_help();
 // off in a headless run unless --band says otherwise, seeded by --band-seed (else from the
 // clock in a window, SimBand::kDefaultSeed headless).
 std::unique_ptr<SimBand> build_band(const HostOptions& options);
+
+// --data-dir: makes the folder the current directory (the user's data folder made first
+// when missing), with the paths the command line names taken from where it was given.
+// False, with the reason in `error`, when the folder cannot be had or written in.
+bool enter_data_dir(HostOptions& options, std::string& error);
 
 // Each returns the process exit status.
 int run_headless(const HostOptions& options);
