@@ -20,6 +20,14 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (!options->render.empty()) return torvak::run_render(*options);
+#ifdef TORVAK_HAVE_LIVE
+  if (options->list_audio) return torvak::run_list_audio();
+#else
+  if (options->list_audio) {
+    std::fputs("torvak: this build has no sound devices (built with TORVAK_LIVE=OFF)\n", stderr);
+    return 1;
+  }
+#endif
   if (options->headless) return torvak::run_headless(*options);
 #ifdef TORVAK_HAVE_LIVE
   return torvak::run_live(*options);

@@ -135,6 +135,8 @@ void describe_options(CLI::App& app, HostOptions& options) {
       "  torvak --ptt rts:/dev/ttyUSB0           ... PTT on a serial port's RTS line\n"
       "  torvak --rig 2 --rig-port 127.0.0.1:4532 --ptt rig\n"
       "                                          ... PTT through the rig's control (rigctld)\n"
+      "  torvak --list-audio                     the sound devices, as --rx-audio and --tx-audio "
+      "name them\n"
       "  torvak --rx-audio default --tx-audio default\n"
       "                                          ... receiving and sending through a sound card\n"
       "  torvak --mode x5 --rx-audio default --tx-audio default\n"
@@ -146,6 +148,9 @@ void describe_options(CLI::App& app, HostOptions& options) {
                  "(~/.local/share/torvak), made on first start: the desktop entry's way")
       ->type_name("[DIR]")
       ->expected(0, 1);
+  app.add_flag("--list-audio", options.list_audio,
+               "list the capture and playback devices by the names --rx-audio and\n"
+               "--tx-audio take, and exit");
   app.add_flag("--headless", options.headless, "the station on virtual time, driven by a script");
   app.add_option("--script", options.script, "the headless run's script")->type_name("FILE");
   app.add_option("--port-log", options.port_log, "write every port write to FILE")
@@ -275,6 +280,15 @@ void describe_options(CLI::App& app, HostOptions& options) {
 
 // Combinations that each option alone cannot judge.
 std::string check_combination(const HostOptions& options) {
+  if (options.list_audio) {
+    const KeyingSetup& keying = options.keying;
+    if (options.headless || !options.script.empty() || !options.render.empty() ||
+        !options.audio.rx_audio.empty() || !options.audio.tx_audio.empty() ||
+        !options.parport.empty() || keying.ptt_line || keying.ptt_rig || keying.key_line) {
+      return "--list-audio lists the sound devices and runs no station (give it alone)";
+    }
+    return {};
+  }
   const std::string keying = check_keying_setup(options.keying);
   if (!keying.empty()) return keying;
   const bool render_part = options.render_from != 0 || options.render_count ||

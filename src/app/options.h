@@ -16,6 +16,7 @@ class SimBand;
 
 struct HostOptions {
   bool help = false;
+  bool list_audio = false;  // --list-audio
   // --data-dir [DIR]: the station's files in DIR, or ("") in the user's data folder.
   std::optional<std::string> data_dir;
   bool headless = false;
@@ -55,5 +56,6 @@ bool enter_data_dir(HostOptions& options, std::string& error);
 int run_headless(const HostOptions& options);
 int run_live(const HostOptions& options);
 int run_render(const HostOptions& options);
+int run_list_audio();
 
 }  // namespace torvak

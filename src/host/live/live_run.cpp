@@ -1,8 +1,6 @@
 #include "host/live/live_run.h"
 
 #include <SDL2/SDL.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +21,7 @@
 #include "host/live/program_thread.h"
 #include "host/live/realtime.h"
 #include "host/live/speaker_audio.h"
+#include "host/live/stderr_muted.h"
 #include "host/live/waterfall_panel.h"
 
 namespace torvak {
@@ -37,26 +36,6 @@ constexpr int kWaterfallWaitMs = 20;
 // SDL's subsystems for the length of the run.
 struct SdlSession {
   ~SdlSession() { SDL_Quit(); }
-};
-
-// Sends stderr to /dev/null for its lifetime (no other thread runs meanwhile).
-class StderrMuted {
- public:
-  StderrMuted() : saved_(dup(STDERR_FILENO)) {
-    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
-    if (null >= 0) close(null);
-  }
-  ~StderrMuted() {
-    if (saved_ < 0) return;
-    dup2(saved_, STDERR_FILENO);
-    close(saved_);
-  }
-  StderrMuted(const StderrMuted&) = delete;
-  StderrMuted& operator=(const StderrMuted&) = delete;
-
- private:
-  int saved_;
 };
 
 // While the transmitter is switched to send, the tick's timing is what the other station
