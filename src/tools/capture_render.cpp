@@ -1,6 +1,7 @@
 #include "tools/capture_render.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -219,7 +220,8 @@ bool render_capture(const RenderRequest& request, RenderOutcome& outcome, std::s
   if (!place.prepare(request.settings, error)) return false;
   RetimedSamples samples(inputs, request.slant_ppm);
   const Geometry picture = measure_picture(place.dir(), samples.size());
-  const bool paged = picture.height > request.page_rows;
+  const int page_rows = std::min(request.page_rows, kRenderMaxHeight);
+  const bool paged = picture.height > page_rows;
   const int threads = request.threads > 0
                           ? request.threads
                           : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
@@ -229,7 +231,7 @@ bool render_capture(const RenderRequest& request, RenderOutcome& outcome, std::s
       parts_most > 1 || paged ? follow_raster_lines(place.dir(), picture.rows) : RasterLines{};
   if (paged && lines.period == 0) {
     error = "the raster's lines do not repeat, so the reception cannot be drawn on pages of " +
-            std::to_string(request.page_rows) + " rows";
+            std::to_string(page_rows) + " rows";
     return false;
   }
   if (!samples.read(capture)) {
@@ -237,7 +239,7 @@ bool render_capture(const RenderRequest& request, RenderOutcome& outcome, std::s
     return false;
   }
   const std::vector<std::vector<RenderPart>> pages =
-      paged ? plan_render_pages(lines, picture.rows, samples.size(), request.page_rows, parts_most)
+      paged ? plan_render_pages(lines, picture.rows, samples.size(), page_rows, parts_most)
             : std::vector<std::vector<RenderPart>>{plan_render_parts(
                   lines, picture.rows, samples.size(), picture.height, parts_most)};
   try {

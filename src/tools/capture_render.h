@@ -24,7 +24,7 @@ struct RenderRequest {
   std::optional<uint64_t> count;    // samples from there (default: to the end)
   double slant_ppm = 0;             // the remote's speed against the station's, + when faster
   int threads = 0;                  // drawing at once; 0: one for each processor
-  int page_rows = kRenderPageRows;  // the tallest page
+  int page_rows = kRenderPageRows;  // the tallest page (kRenderMaxHeight at most)
 };
 
 struct RenderOutcome {

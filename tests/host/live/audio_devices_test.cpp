@@ -70,7 +70,7 @@ TEST_F(DiskAudio, TransmitterEdgesKeepTheirSpacingToTheSample) {
     std::ifstream in(dir_ / "out.raw", std::ios::binary);
     const std::vector<char> bytes(std::istreambuf_iterator<char>(in), {});
     std::vector<int16_t> samples(bytes.size() / 2);
-    std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+    if (!samples.empty()) std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
     written = samples.size();
     crossings.clear();
     const double half = 0.5 * kTxAmplitude;

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -34,6 +35,19 @@ std::string read_all(const std::filesystem::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// In a child: standard output to `out` (empty: /dev/null), standard input and error from
+// and to /dev/null, so that a test run waits for no pipe the child holds; and the child
+// ends with the thread that started it, so that a test that dies leaves no server behind.
+void detach_output(const std::filesystem::path& out) {
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  const int null = open("/dev/null", O_RDWR);
+  const int fd = out.empty() ? null : open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (null < 0 || fd < 0) _exit(127);
+  dup2(null, STDIN_FILENO);
+  dup2(fd, STDOUT_FILENO);
+  dup2(null, STDERR_FILENO);
+}
+
 }  // namespace
 
 pid_t spawn(const std::vector<std::string>& argv, const std::filesystem::path& out) {
@@ -42,11 +56,7 @@ pid_t spawn(const std::vector<std::string>& argv, const std::filesystem::path& o
   args.push_back(nullptr);
   const pid_t pid = fork();
   if (pid == 0) {
-    if (!out.empty()) {
-      const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (fd < 0) _exit(127);
-      dup2(fd, STDOUT_FILENO);
-    }
+    detach_output(out);
     execvp(args[0], args.data());
     _exit(127);
   }
@@ -102,10 +112,7 @@ PulseServer::PulseServer() {
     setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
     setenv("PULSE_RUNTIME_PATH", dir_.c_str(), 1);
     setenv("PULSE_STATE_PATH", dir_.c_str(), 1);
-    const int null = open("/dev/null", O_RDWR);
-    dup2(null, STDIN_FILENO);
-    dup2(null, STDOUT_FILENO);
-    dup2(null, STDERR_FILENO);
+    detach_output({});
     std::vector<char*> args;
     for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
     args.push_back(nullptr);

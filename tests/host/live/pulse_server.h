@@ -46,8 +46,8 @@ class PulseServer {
   pid_t recorder_ = -1;
 };
 
-// Runs `argv` (argv[0] found on PATH) with standard output into `out` (empty: inherited),
-// not waiting for it.
+// Runs `argv` (argv[0] found on PATH) with standard output into `out` (empty: none),
+// not waiting for it; it ends with the thread that started it.
 pid_t spawn(const std::vector<std::string>& argv, const std::filesystem::path& out = {});
 // Waits for `pid` up to `limit`; its exit status, or -1 (then it is killed) when it did
 // not end in time or ended by a signal.

@@ -157,7 +157,7 @@ std::vector<int16_t> recorded(const std::filesystem::path& raw) {
   std::ifstream in(raw, std::ios::binary);
   const std::vector<char> bytes(std::istreambuf_iterator<char>(in), {});
   std::vector<int16_t> samples(bytes.size() / 2);
-  std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+  if (!samples.empty()) std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
   return samples;
 }
 
