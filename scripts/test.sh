@@ -28,7 +28,7 @@ tests=()
 if [ "${1:-}" = "--tsan" ]; then
   build=build-tsan
   flags=(-DTORVAK_TSAN=ON -DTORVAK_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++)
-  export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+  export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/scripts/tsan.supp
   tests=(-L live)
 fi
 cmake -S . -B "$build" -G Ninja "${flags[@]}" >/dev/null

@@ -11,7 +11,7 @@ namespace {
 
 int run(int argc, char** argv) {
   std::string error;
-  const std::optional<torvak::HostOptions> options = torvak::parse_host_options(argc, argv, error);
+  std::optional<torvak::HostOptions> options = torvak::parse_host_options(argc, argv, error);
   if (!options) {
     std::fprintf(stderr, "torvak: %s\nTry 'torvak --help'.\n", error.c_str());
     return 2;
@@ -20,7 +20,19 @@ int run(int argc, char** argv) {
     std::fputs(torvak::host_options_help().c_str(), stdout);
     return 0;
   }
+  if (!torvak::enter_data_dir(*options, error)) {
+    std::fprintf(stderr, "torvak: %s\n", error.c_str());
+    return 1;
+  }
   if (!options->render.empty()) return torvak::run_render(*options);
+#ifdef TORVAK_HAVE_LIVE
+  if (options->list_audio) return torvak::run_list_audio();
+#else
+  if (options->list_audio) {
+    std::fputs("torvak: this build has no sound devices (built with TORVAK_LIVE=OFF)\n", stderr);
+    return 1;
+  }
+#endif
   if (options->headless) return torvak::run_headless(*options);
 #ifdef TORVAK_HAVE_LIVE
   return torvak::run_window(*options);

@@ -11,6 +11,7 @@
 
 #include "app/file_checks.h"
 #include "platform/chip_ports.h"
+#include "tools/capture_render.h"
 
 namespace torvak {
 
@@ -97,10 +98,14 @@ void parse_rx_ppm(const std::string& text, AudioOptions& audio) {
 
 constexpr const char* kScriptHelp =
     "Without --parport the printer port has a simulated band plugged in: remote\n"
-    "stations calling in Feld-Hell, the station's own carrier, an answer to a CQ\n"
-    "(silent with --band off, and in a headless run until radio band on). The\n"
-    "station's files (Torvak.ini, HELLMSG0.TXT to HELLMSG9.TXT, HELLRX1.HRX,\n"
-    "HELLRX2.HRX) live in the current directory.\n"
+    "stations calling in Feld-Hell, the station's own carrier, and stations that\n"
+    "answer: call one that called CQ (its call, DE, yours) and it gives a report,\n"
+    "send yours and it sends its 73; a CQ of yours is answered too (silent with\n"
+    "--band off, and in a headless run until radio band on).\n"
+    "\n"
+    "The station's files (Torvak.ini, HELLMSG0.TXT to HELLMSG9.TXT, HELLRX1.HRX,\n"
+    "HELLRX2.HRX, pictures) live in the current directory, or in --data-dir's\n"
+    "folder; files named on the command line are found from where it was given.\n"
     "\n"
     "Script commands, one a line; # at the start of a word starts a comment, but\n"
     "the text of type and radio hell runs to the end of the line:\n"
@@ -170,12 +175,22 @@ void describe_options(CLI::App& app, HostOptions& options) {
       "  torvak --ptt rts:/dev/ttyUSB0           ... PTT on a serial port's RTS line\n"
       "  torvak --rig 2 --rig-port 127.0.0.1:4532 --ptt rig\n"
       "                                          ... PTT through the rig's control (rigctld)\n"
+      "  torvak --list-audio                     the sound devices, as --rx-audio and --tx-audio "
+      "name them\n"
       "  torvak --rx-audio default --tx-audio default\n"
       "                                          ... receiving and sending through a sound card\n"
       "  torvak --mode x5 --rx-audio default --tx-audio default\n"
       "                                          ... in Hell X5 (or slow, x9, fsk245, fsk105)");
   app.footer(kScriptHelp);
   app.get_formatter()->column_width(28);
+  app.add_option("--data-dir", options.data_dir,
+                 "keep the station's files in DIR; without DIR in $XDG_DATA_HOME/torvak\n"
+                 "(~/.local/share/torvak), made on first start: the desktop entry's way")
+      ->type_name("[DIR]")
+      ->expected(0, 1);
+  app.add_flag("--list-audio", options.list_audio,
+               "list the capture and playback devices by the names --rx-audio and\n"
+               "--tx-audio take, and exit");
   app.add_flag("--headless", options.headless, "the station on virtual time, driven by a script");
   app.add_option("--script", options.script, "the headless run's script")
       ->type_name("FILE")
@@ -267,7 +282,9 @@ void describe_options(CLI::App& app, HostOptions& options) {
          "the band's seed (default from the clock; headless 1)")
       ->type_name("N");
   app.add_option("--render", options.render,
-                 "draw a capture file as one tall picture of the whole reception")
+                 "draw a capture file as one tall picture of the whole reception (pages\n"
+                 "OUT-1.png, OUT-2.png, ... of at most " +
+                     std::to_string(kRenderPageRows) + " rows when it is longer)")
       ->type_name("CAPTURE OUT.png")
       ->option_text("CAPTURE OUT.png")  // CLI11 would add " x 2"
       ->expected(2)
@@ -334,6 +351,15 @@ void describe_options(CLI::App& app, HostOptions& options) {
 
 // Combinations that each option alone cannot judge.
 std::string check_combination(const HostOptions& options) {
+  if (options.list_audio) {
+    const KeyingSetup& keying = options.keying;
+    if (options.headless || !options.script.empty() || !options.render.empty() ||
+        !options.audio.rx_audio.empty() || !options.audio.tx_audio.empty() ||
+        !options.parport.empty() || keying.ptt_line || keying.ptt_rig || keying.key_line) {
+      return "--list-audio lists the sound devices and runs no station (give it alone)";
+    }
+    return {};
+  }
   const std::string keying = check_keying_setup(options.keying);
   if (!keying.empty()) return keying;
   const bool render_part = options.render_from != 0 || options.render_count ||

@@ -17,6 +17,9 @@ class SimBand;
 
 struct HostOptions {
   bool help = false;
+  bool list_audio = false;  // --list-audio
+  // --data-dir [DIR]: the station's files in DIR, or ("") in the user's data folder.
+  std::optional<std::string> data_dir;
   bool headless = false;
   std::string script;    // --script FILE (headless)
   std::string port_log;  // --port-log FILE
@@ -49,9 +52,15 @@ std::unique_ptr<SimBand> build_band(const HostOptions& options);
 // serial line, the rig's PTT): such a run starts the keying guard.
 bool keys_a_transmitter(const HostOptions& options);
 
+// --data-dir: makes the folder the current directory (the user's data folder made first
+// when missing), with the paths the command line names taken from where it was given.
+// False, with the reason in `error`, when the folder cannot be had or written in.
+bool enter_data_dir(HostOptions& options, std::string& error);
+
 // Each returns the process exit status.
 int run_headless(const HostOptions& options);
 int run_window(const HostOptions& options);
 int run_render(const HostOptions& options);
+int run_list_audio();
 
 }  // namespace torvak

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// torvak --render: a capture file as one tall picture.
+// torvak --render: a capture file as one tall picture, or numbered pages of it.
 #include <cstdio>
 
 #include "app/options.h"
@@ -21,8 +21,16 @@ int run_render(const HostOptions& options) {
     std::fprintf(stderr, "torvak: %s\n", error.c_str());
     return 1;
   }
-  std::printf("%s: %llu samples, %d x %d pixels\n", request.picture.c_str(),
-              static_cast<unsigned long long>(outcome.samples), outcome.width, outcome.height);
+  const auto samples = static_cast<unsigned long long>(outcome.samples);
+  if (outcome.pictures.size() == 1) {
+    std::printf("%s: %llu samples, %d x %d pixels\n", outcome.pictures[0].path.c_str(), samples,
+                outcome.width, outcome.pictures[0].height);
+    return 0;
+  }
+  for (const RenderOutcome::Picture& page : outcome.pictures) {
+    std::printf("%s: %d x %d pixels\n", page.path.c_str(), outcome.width, page.height);
+  }
+  std::printf("%llu samples on %zu pages\n", samples, outcome.pictures.size());
   return 0;
 }
 

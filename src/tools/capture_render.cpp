@@ -6,8 +6,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <new>
 #include <thread>
@@ -29,6 +32,8 @@
 namespace torvak {
 
 namespace {
+
+namespace fs = std::filesystem;
 
 // The settings of a file of another name shown to the program as its Torvak.ini (it reads
 // no other name), read once; the program's own file is neither read nor written.
@@ -55,14 +60,14 @@ int columns_per_line(const Program& p) {
   return columns > 20 ? columns - 10 : 1;
 }
 
-// The page a reception needs: from the settings' geometry, on a machine that draws nothing.
-struct Page {
+// The picture a reception needs, from the settings' geometry, on a machine that draws
+// nothing: at most this tall.
+struct Geometry {
   int height = 0;
   RasterRows rows;
 };
 
-bool measure_page(const RenderSettings& settings, uint64_t samples, Page& page,
-                  std::string& error) {
+Geometry measure_picture(const RenderSettings& settings, uint64_t samples) {
   SimHost host;
   PcConfig config;
   config.workdir = settings.dir;
@@ -79,68 +84,93 @@ bool measure_page(const RenderSettings& settings, uint64_t samples, Page& page,
   const uint64_t lines = (samples + per_line - 1) / per_line + 1;
   const uint64_t needed = lines * probe.raster.line_pitch +
                           2 * static_cast<uint64_t>(probe.timing.samples_per_column) + 2;
-  if (needed > kRenderMaxHeight) {
-    const uint64_t most = (kRenderMaxHeight / probe.raster.line_pitch - 2) * per_line;
-    error = "the reception needs a picture " + std::to_string(needed) + " rows tall, at most " +
-            std::to_string(kRenderMaxHeight) + ": render parts of at most " + std::to_string(most) +
-            " samples with --from and --count";
-    return false;
-  }
-  page.height = static_cast<int>(needed);
-  page.rows = RasterRows{probe.raster.line_pitch, probe.timing.samples_per_column};
-  return true;
+  return Geometry{static_cast<int>(std::min<uint64_t>(needed, INT_MAX)),
+                  RasterRows{probe.raster.line_pitch, probe.timing.samples_per_column}};
 }
 
-// A part of the picture, ready for the file.
+// A part of a picture, ready for the file.
 struct DrawnPart {
   PngRows png;
-  int end_row = 0;  // below its rows (the last part's: the picture's height)
+  int end_row = 0;  // below its rows (the reception's last part's: the picture's end)
   int width = 0;
   uint32_t colours[256] = {};
 };
 
-DrawnPart draw_part(const std::vector<RenderPart>& parts, size_t index,
+// `ends_reception`: the part draws the last samples; `ends_picture`: its rows end a file.
+DrawnPart draw_part(const RenderPart& part, bool ends_reception, bool ends_picture,
                     const RetimedSamples& samples, const RenderSettings& settings,
-                    const Page& page) {
-  const RenderPart& part = parts[index];
+                    RasterRows rows) {
   RenderScreen screen(settings, part.height);
   screen.draw(samples, part.feed_begin, part.feed_end);
   DrawnPart drawn;
   drawn.end_row = part.end_row;
-  const bool last = index + 1 == parts.size();
-  if (last) {
+  if (ends_reception) {
     // The picture ends below the raster's lowest line.
     const Raster& r = screen.program().raster;
     const int lowest = std::max({r.upper_base, r.lower_base, r.upper_next_base, r.lower_next_base});
-    drawn.end_row =
-        std::min(page.height, part.row_offset + lowest + page.rows.samples_per_column + 2);
+    drawn.end_row = std::min(part.end_row, part.row_offset + lowest + rows.samples_per_column + 2);
   }
   screen.pc().pixel_colours(drawn.colours);
   drawn.width = screen.pc().screen_width();
-  drawn.png = compress_png_rows(screen.pc().pixel_row(part.first_row - part.row_offset),
-                                drawn.width, drawn.width, drawn.end_row - part.first_row, last);
+  drawn.png =
+      compress_png_rows(screen.pc().pixel_row(part.first_row - part.row_offset), drawn.width,
+                        drawn.width, drawn.end_row - part.first_row, ends_picture);
   return drawn;
 }
 
-// Draws the parts and compresses their rows on up to `threads` threads, the last part
-// first (its raster ends the picture), and writes the picture as they are done.
-bool draw_picture(const std::vector<RenderPart>& parts, const RetimedSamples& samples,
-                  const RenderSettings& settings, const Page& page, int threads,
-                  const std::string& path, RenderOutcome& outcome, std::string& error) {
-  std::vector<size_t> order{parts.size() - 1};
-  for (size_t i = 0; i + 1 < parts.size(); ++i) order.push_back(i);
-  OrderedWork<DrawnPart> work(order, threads, [&](size_t index) {
-    return draw_part(parts, index, samples, settings, page);
-  });
-  const DrawnPart end = work.take(parts.size() - 1);
-  IndexedPngWriter picture;
-  bool written = picture.open(path, end.width, end.end_row, end.colours, error);
-  for (size_t j = 0; written && j + 1 < parts.size(); ++j) {
-    written = picture.write_rows(work.take(j).png, error);
+// "OUT.png" as page `number`: "OUT-1.png", "OUT-2.png", ...
+std::string page_path(const std::string& picture, size_t number) {
+  const fs::path path(picture);
+  return (path.parent_path() /
+          (path.stem().string() + "-" + std::to_string(number) + path.extension().string()))
+      .string();
+}
+
+// Draws the pages' parts and compresses their rows on up to `threads` threads, the
+// reception's last part first (its raster ends the last picture), and writes the pictures
+// as the parts are done: `request.picture` for one page, numbered after it for more.
+bool draw_pictures(const std::vector<std::vector<RenderPart>>& pages, const RetimedSamples& samples,
+                   const RenderSettings& settings, RasterRows rows, int threads,
+                   const std::string& picture, RenderOutcome& outcome, std::string& error) {
+  std::vector<const RenderPart*> parts;
+  std::vector<bool> ends_picture;
+  for (const std::vector<RenderPart>& page : pages) {
+    for (const RenderPart& part : page) {
+      parts.push_back(&part);
+      ends_picture.push_back(&part == &page.back());
+    }
   }
-  if (!written || !picture.write_rows(end.png, error) || !picture.close(error)) return false;
+  const size_t last = parts.size() - 1;
+  std::vector<size_t> order{last};
+  for (size_t i = 0; i < last; ++i) order.push_back(i);
+  OrderedWork<DrawnPart> work(order, threads, [&](size_t index) {
+    return draw_part(*parts[index], index == last, ends_picture[index], samples, settings, rows);
+  });
+  const DrawnPart end = work.take(last);
+  size_t index = 0;
+  for (size_t p = 0; p < pages.size(); ++p) {
+    const std::string path = pages.size() == 1 ? picture : page_path(picture, p + 1);
+    const bool final_page = p + 1 == pages.size();
+    const int first_row = pages[p].front().first_row;
+    const int end_row = final_page ? end.end_row : pages[p].back().end_row;
+    IndexedPngWriter file;
+    if (!file.open(path, end.width, end_row - first_row, end.colours, error)) {
+      error = "cannot write " + path + ": " + error;
+      return false;
+    }
+    for (const size_t page_end = index + pages[p].size(); index < page_end; ++index) {
+      if (!file.write_rows(index == last ? end.png : work.take(index).png, error)) {
+        error = "cannot write " + path + ": " + error;
+        return false;
+      }
+    }
+    if (!file.close(error)) {
+      error = "cannot write " + path + ": " + error;
+      return false;
+    }
+    outcome.pictures.push_back({path, end_row - first_row});
+  }
   outcome.width = end.width;
-  outcome.height = end.end_row;
   return true;
 }
 
@@ -181,25 +211,32 @@ bool render_capture(const RenderRequest& request, RenderOutcome& outcome, std::s
     settings.view = &view.emplace(std::move(*bytes));
   }
   RetimedSamples samples(inputs, request.slant_ppm);
-  Page page;
-  if (!measure_page(settings, samples.size(), page, error)) return false;
-  if (!samples.read(capture)) {
-    error = "cannot read the capture " + request.capture;
-    return false;
-  }
-
+  const Geometry picture = measure_picture(settings, samples.size());
+  const int page_rows = std::min(request.page_rows, kRenderMaxHeight);
+  const bool paged = picture.height > page_rows;
   const int threads = request.threads > 0
                           ? request.threads
                           : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   // Several parts a thread, so that the first ones are ready early for the file.
   const int parts_most = threads > 1 ? 4 * threads : 1;
   const RasterLines lines =
-      parts_most > 1 ? follow_raster_lines(settings, page.rows) : RasterLines{};
-  const std::vector<RenderPart> parts =
-      plan_render_parts(lines, page.rows, samples.size(), page.height, parts_most);
+      parts_most > 1 || paged ? follow_raster_lines(settings, picture.rows) : RasterLines{};
+  if (paged && lines.period == 0) {
+    error = "the raster's lines do not repeat, so the reception cannot be drawn on pages of " +
+            std::to_string(page_rows) + " rows";
+    return false;
+  }
+  if (!samples.read(capture)) {
+    error = "cannot read the capture " + request.capture;
+    return false;
+  }
+  const std::vector<std::vector<RenderPart>> pages =
+      paged ? plan_render_pages(lines, picture.rows, samples.size(), page_rows, parts_most)
+            : std::vector<std::vector<RenderPart>>{plan_render_parts(
+                  lines, picture.rows, samples.size(), picture.height, parts_most)};
   try {
-    if (!draw_picture(parts, samples, settings, page, threads, request.picture, outcome, error)) {
-      error = "cannot write " + request.picture + ": " + error;
+    if (!draw_pictures(pages, samples, settings, picture.rows, threads, request.picture, outcome,
+                       error)) {
       return false;
     }
   } catch (const std::bad_alloc&) {
@@ -207,7 +244,7 @@ bool render_capture(const RenderRequest& request, RenderOutcome& outcome, std::s
     return false;
   }
   outcome.samples = samples.size();
-  outcome.parts = static_cast<int>(parts.size());
+  for (const std::vector<RenderPart>& page : pages) outcome.parts += static_cast<int>(page.size());
   return true;
 }
 

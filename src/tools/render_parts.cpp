@@ -70,36 +70,78 @@ RasterLines follow_raster_lines(const RenderSettings& settings, RasterRows rows)
   return RasterLines{line1, period};
 }
 
+namespace {
+
+// The reception's lines: line 0 from sample 0, line L from lines.first + (L - 1) x period.
+struct LineCourse {
+  RasterLines lines;
+  RasterRows rows;
+  uint64_t samples;
+  uint64_t count;  // lines the samples reach into
+  int height;      // rows of the whole picture
+
+  uint64_t start(uint64_t line) const {
+    return line == 0 ? 0 : lines.first + (line - 1) * lines.period;
+  }
+  int row(uint64_t line) const { return static_cast<int>(line) * rows.line_pitch; }
+
+  // Lines [from_line, to_line) in `parts` parts of whole lines.
+  void split(uint64_t from_line, uint64_t to_line, uint64_t parts,
+             std::vector<RenderPart>& out) const {
+    for (uint64_t j = 0; j < parts; ++j) {
+      const uint64_t from = from_line + j * (to_line - from_line) / parts;
+      const uint64_t to = from_line + (j + 1) * (to_line - from_line) / parts;
+      const bool last = to == count;
+      RenderPart part;
+      // Fed from one first line before its own, drawn as the screen's line 0.
+      part.feed_begin = from == 0 ? 0 : start(from) - lines.first;
+      part.feed_end = last ? samples : start(to);
+      part.row_offset = from == 0 ? 0 : row(from - 1);
+      part.first_row = from == 0 ? 0 : row(from) + 1;
+      part.end_row = last ? height : row(to) + 1;
+      // Room below for the look-ahead into the next line.
+      part.height =
+          (last ? height : std::min(height, rows_for_lines(to + 2, rows))) - part.row_offset;
+      out.push_back(part);
+    }
+  }
+};
+
+uint64_t lines_reached(const RasterLines& lines, uint64_t samples) {
+  return 1 + (samples - lines.first + lines.period - 1) / lines.period;
+}
+
+}  // namespace
+
 std::vector<RenderPart> plan_render_parts(const RasterLines& lines, RasterRows rows,
                                           uint64_t samples, int height, int most) {
   const RenderPart whole{0, samples, height, 0, 0, height};
   if (most <= 1 || lines.period == 0 || samples <= lines.first) return {whole};
-  const uint64_t line_count = 1 + (samples - lines.first + lines.period - 1) / lines.period;
+  const LineCourse course{lines, rows, samples, lines_reached(lines, samples), height};
   const uint64_t count =
-      std::min<uint64_t>(static_cast<uint64_t>(most), line_count / kLinesPerPartMin);
+      std::min<uint64_t>(static_cast<uint64_t>(most), course.count / kLinesPerPartMin);
   if (count <= 1) return {whole};
-  const auto start = [&](uint64_t line) {
-    return line == 0 ? 0 : lines.first + (line - 1) * lines.period;
-  };
-  const auto row = [&](uint64_t line) { return static_cast<int>(line) * rows.line_pitch; };
   std::vector<RenderPart> parts;
-  for (uint64_t j = 0; j < count; ++j) {
-    const uint64_t from_line = j * line_count / count;
-    const uint64_t to_line = (j + 1) * line_count / count;
-    const bool last = j + 1 == count;
-    RenderPart part;
-    // Fed from one first line before its own, drawn as the screen's line 0.
-    part.feed_begin = j == 0 ? 0 : start(from_line) - lines.first;
-    part.feed_end = last ? samples : start(to_line);
-    part.row_offset = j == 0 ? 0 : row(from_line - 1);
-    part.first_row = j == 0 ? 0 : row(from_line) + 1;
-    part.end_row = last ? height : row(to_line) + 1;
-    // Room below for the look-ahead into the next line.
-    part.height =
-        (last ? height : std::min(height, rows_for_lines(to_line + 2, rows))) - part.row_offset;
-    parts.push_back(part);
-  }
+  course.split(0, course.count, count, parts);
   return parts;
+}
+
+std::vector<std::vector<RenderPart>> plan_render_pages(const RasterLines& lines, RasterRows rows,
+                                                       uint64_t samples, int page_rows, int most) {
+  const uint64_t count = lines_reached(lines, samples);
+  const LineCourse course{lines, rows, samples, count, rows_for_lines(count + 1, rows)};
+  // A page's parts draw on screens one line above it and two below it taller.
+  const int spare = rows_for_lines(3, rows);
+  const auto per_page = static_cast<uint64_t>(
+      std::max(1, (std::min(page_rows, kRenderMaxHeight) - spare) / rows.line_pitch));
+  std::vector<std::vector<RenderPart>> pages;
+  for (uint64_t from = 0; from < count; from += per_page) {
+    const uint64_t to = std::min(count, from + per_page);
+    const uint64_t parts = std::clamp<uint64_t>((to - from) / kLinesPerPartMin, 1,
+                                                static_cast<uint64_t>(std::max(1, most)));
+    course.split(from, to, parts, pages.emplace_back());
+  }
+  return pages;
 }
 
 }  // namespace torvak

@@ -48,4 +48,11 @@ RasterLines follow_raster_lines(const RenderSettings& settings, RasterRows rows)
 std::vector<RenderPart> plan_render_parts(const RasterLines& lines, RasterRows rows,
                                           uint64_t samples, int height, int most);
 
+// The same picture cut into pages of whole lines, each at most `page_rows` tall (as its
+// parts' screens are), for lines that repeat and more samples than the first line holds:
+// the parts of each page, at most `most` a page. Row numbers are the whole picture's,
+// whose height is that of its lines to the last the samples reach into, and one more.
+std::vector<std::vector<RenderPart>> plan_render_pages(const RasterLines& lines, RasterRows rows,
+                                                       uint64_t samples, int page_rows, int most);
+
 }  // namespace torvak

@@ -81,12 +81,6 @@ TEST_F(CaptureRender, SaysWhyItCannotRender) {
       {"unwritable picture",
        [](RenderRequest& r, test::TempDir&) { r.picture = "/nonexistent/dir/out.png"; },
        "cannot write /nonexistent/dir/out.png"},
-      {"too long a reception",
-       [](RenderRequest& r, test::TempDir& d) {
-         d.write("in.hrx", std::string(40'000'000, '\x10'));
-         (void)r;
-       },
-       "render parts of at most"},
   };
   for (const Case& c : cases) {
     RenderRequest r = request("\x10\x20\x30");
@@ -101,8 +95,9 @@ TEST_F(CaptureRender, SaysWhyItCannotRender) {
 // Drawn in parts on several threads, the picture is the continuous run's: each part's
 // raster picks up where the run's is at its first line, five-column repeat and all, in
 // every geometry, whether the capture ends on a line's start, just after it or inside a
-// line, and re-timed.
-TEST(CaptureRenderParts, ThePartsMakeTheContinuousPicture) {
+// line, and re-timed. Cut into pages of a few lines, on one thread or several, it comes
+// out as numbered pictures no taller than asked, which stacked are the picture.
+TEST(CaptureRenderParts, ThePartsAndThePagesMakeTheContinuousPicture) {
   struct Geometry {
     int16_t videomode, resolution, extra_res, row_space, inv_screen, det_scale;
     double slant_ppm;
@@ -149,13 +144,15 @@ TEST(CaptureRenderParts, ThePartsMakeTheContinuousPicture) {
         c = static_cast<char>(seed >> 23);
       }
       dir.write("in.hrx", capture);
-      const auto render = [&](int threads, const char* picture, RenderOutcome& outcome) {
+      const auto render = [&](int threads, const char* picture, RenderOutcome& outcome,
+                              int page_rows = kRenderPageRows) {
         RenderRequest r;
         r.capture = (dir.path() / "in.hrx").string();
         r.picture = (dir.path() / picture).string();
         r.settings = (dir.path() / kSettingsFileName).string();
         r.slant_ppm = g.slant_ppm;
         r.threads = threads;
+        r.page_rows = page_rows;
         std::string error;
         EXPECT_TRUE(render_capture(r, outcome, error)) << error;
         return test::read_png(r.picture);
@@ -176,6 +173,26 @@ TEST(CaptureRenderParts, ThePartsMakeTheContinuousPicture) {
         if (differing++ == 0) first = i;
       }
       EXPECT_EQ(differing, 0u) << "the first in row " << first / static_cast<size_t>(one.width);
+
+      // Pages of about five lines, drawn on one thread once.
+      const int page_rows = 8 * rows.line_pitch + 2 * rows.samples_per_column + 2;
+      RenderOutcome paged;
+      render(samples == line8 ? 1 : 8, "page.png", paged, page_rows);
+      EXPECT_FALSE(dir.exists("page.png"));
+      EXPECT_EQ(paged.samples, continuous.samples);
+      ASSERT_GE(paged.pictures.size(), 2u);
+      std::vector<uint32_t> stacked;
+      for (size_t k = 0; k < paged.pictures.size(); ++k) {
+        const RenderOutcome::Picture& page = paged.pictures[k];
+        EXPECT_EQ(page.path, (dir.path() / ("page-" + std::to_string(k + 1) + ".png")).string());
+        const test::PngPicture picture = test::read_png(page.path);
+        EXPECT_EQ(picture.width, one.width);
+        EXPECT_EQ(picture.height, page.height);
+        EXPECT_LE(picture.height, page_rows);
+        stacked.insert(stacked.end(), picture.rgb.begin(), picture.rgb.end());
+      }
+      EXPECT_TRUE(stacked == one.rgb) << stacked.size() / static_cast<size_t>(one.width)
+                                      << " rows stacked, " << one.height << " in the picture";
     }
   }
 }

@@ -76,12 +76,12 @@ class AudioDetector final : public LptDevice {
   // Capture: `samples` (at the capture rate) arrived at `arrival_cycles`; the newest
   // was captured about then.
   void capture(std::span<const float> samples, int64_t arrival_cycles);
-  // The time up to which strengths are laid out.
-  int64_t laid_out_until() const { return timeline_.written_until(); }
   // The rate the audio is brought to before detection.
   int rate() const { return rate_; }
 
   // ---- Any thread ----------------------------------------------------------------
+  // The time up to which strengths are laid out.
+  int64_t laid_out_until() const { return timeline_.written_until(); }
   // The slant meter's steady reading: the received keying's speed against the
   // station's own, in ppm (+: faster), as received (before any correction): the
   // value --rx-ppm takes to draw it upright.

@@ -28,13 +28,13 @@ class StrengthTimeline {
   // No more audio: every slot after the last written reads 0.
   void end();
   bool begun() const { return begun_; }
-  // The time up to which slots are written.
-  int64_t written_until() const { return next_ * kSlotCycles; }
 
   // ---- Reader --------------------------------------------------------------------
   // The strength at `cycles`: the slot's, or the newest slot's when the audio for
   // `cycles` has not arrived yet; 0 before the first slot and after the end.
   float at(int64_t cycles) const;
+  // The time up to which slots are written (any thread).
+  int64_t written_until() const { return published_.load(std::memory_order_acquire) * kSlotCycles; }
 
  private:
   std::array<std::atomic<float>, kSlots> slots_{};

@@ -2,8 +2,12 @@
 #include "host/band/band_traffic.h"
 
 #include <algorithm>
+#include <cmath>
 #include <initializer_list>
+#include <numbers>
 #include <vector>
+
+#include "platform/timer_clock.h"
 
 namespace torvak {
 
@@ -35,6 +39,12 @@ constexpr const char* kNames[] = {"PIET", "HANS", "JAN", "ANNA", "KARL", "MIKE",
 constexpr const char* kTowns[] = {"GOUDA", "BONN",  "LYON",  "OSLO", "GRAZ",
                                   "BRNO",  "TURKU", "LEEDS", "GENT", "DELFT"};
 
+constexpr double kLevelMin = 0.7, kLevelMax = 1.0;
+constexpr double kFadeFloor = 0.62;  // above the threshold by more than the noise
+static_assert(kFadeFloor - kBandNoise > 0.5);
+constexpr double kFadePeriodMin = 2.5, kFadePeriodMax = 7.0;     // seconds
+constexpr double kSpeedErrorMin = 30.0, kSpeedErrorMax = 200.0;  // ppm, either way
+
 std::string join(std::initializer_list<std::string_view> words) {
   std::string text;
   for (const std::string_view word : words) {
@@ -64,6 +74,19 @@ double BandRandom::uniform(double low, double high) {
 
 size_t BandRandom::below(size_t count) {
   return static_cast<size_t>(uniform(0.0, static_cast<double>(count)));
+}
+
+HellSignal band_signal(BandRandom& random) {
+  HellSignal signal;
+  signal.level = random.uniform(kLevelMin, kLevelMax);
+  // At least a little of the deepest fade this level allows.
+  signal.fade_depth = random.uniform(0.4, 1.0) * (1.0 - kFadeFloor / signal.level);
+  signal.fade_period_cycles = std::llround(random.uniform(kFadePeriodMin, kFadePeriodMax) *
+                                           static_cast<double>(kTimerInputHz));
+  signal.fade_phase = random.uniform(0.0, 2.0 * std::numbers::pi);
+  const double error = random.uniform(kSpeedErrorMin, kSpeedErrorMax);
+  signal.speed_error_ppm = static_cast<int32_t>(std::lround(random.below(2) == 0 ? error : -error));
+  return signal;
 }
 
 std::string invent_call_sign(BandRandom& random) {
@@ -107,6 +130,35 @@ std::string answer_text(BandRandom& random, std::string_view call, std::string_v
   if (their_call.empty()) return join({"QRZ? DE", call, call, "K"});
   const char* report = random.pick(kReports);
   return join({their_call, "DE", call, call, "UR", report, report, "K"});
+}
+
+std::string report_text(BandRandom& random, std::string_view call, std::string_view their_call) {
+  const char* report = random.pick(kReports);
+  const char* name = random.pick(kNames);
+  const char* town = random.pick(kTowns);
+  return join(
+      {their_call, "DE", call, "UR RST", report, report, "NAME", name, "QTH", town, "HW? K"});
+}
+
+std::string final_text(BandRandom& random, std::string_view call, std::string_view their_call,
+                       bool named) {
+  if (named) return join({their_call, "DE", call, "R TNX QSO 73 ES GL SK"});
+  const char* name = random.pick(kNames);
+  const char* town = random.pick(kTowns);
+  return join({their_call, "DE", call, "R TNX RPT NAME", name, "QTH", town, "73 SK"});
+}
+
+bool is_called_in(std::string_view text, std::string_view call) {
+  for (const std::string_view word : words_of(text)) {
+    if (word == "DE") return false;
+    if (word == call) return true;
+  }
+  return false;
+}
+
+bool calls_cq(std::string_view text) {
+  const std::vector<std::string_view> words = words_of(text);
+  return std::find(words.begin(), words.end(), "CQ") != words.end();
 }
 
 bool is_call_sign(std::string_view word) {

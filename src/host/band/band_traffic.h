@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What the simulated band's stations send: invented call signs in real amateur formats
-// and the texts of their calls, drawn from a seeded generator.
+// and the texts of their calls and of their overs in a contact with the station, drawn
+// from a seeded generator.
 #pragma once
 
 #include <cstddef>
@@ -8,6 +9,8 @@
 #include <random>
 #include <string>
 #include <string_view>
+
+#include "host/band/sim_radio.h"
 
 namespace torvak {
 
@@ -28,6 +31,14 @@ class BandRandom {
   std::mt19937_64 engine_;
 };
 
+// The band's noise, under all of its stations.
+inline constexpr double kBandNoise = 0.1;
+
+// How a station new to the band is heard: its level, slow fading and clock error. Every
+// station stays above the on/off detector's threshold (0.5) at the bottom of its fades,
+// noise included, so the plainest receiver reads every call.
+HellSignal band_signal(BandRandom& random);
+
 // A call sign such as PA3XYZ, DL1AB, HB9ABC, K1AB or 9A2XY: a prefix, a digit and one to
 // three letters.
 std::string invent_call_sign(BandRandom& random);
@@ -38,6 +49,20 @@ std::string band_call_text(BandRandom& random, std::string_view call);
 
 // The answer of station `call` to a CQ from `their_call` ("QRZ?" when that is empty).
 std::string answer_text(BandRandom& random, std::string_view call, std::string_view their_call);
+
+// The overs of station `call` in a contact with `their_call`: the report that answers a
+// call to its CQ ("UR RST 599 599 NAME ... HW?"), and the last over, a 73 that gives its
+// name and town too unless `named` says the report gave them.
+std::string report_text(BandRandom& random, std::string_view call, std::string_view their_call);
+std::string final_text(BandRandom& random, std::string_view call, std::string_view their_call,
+                       bool named);
+
+// Who hears `text` call them: the words before its first "DE" (all of it when there is
+// none) include `call`.
+bool is_called_in(std::string_view text, std::string_view call);
+
+// Whether `text` calls CQ: one of its words is CQ.
+bool calls_cq(std::string_view text);
 
 // Letters and digits (and /) with at least one of each.
 bool is_call_sign(std::string_view word);

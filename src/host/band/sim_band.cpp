@@ -20,31 +20,12 @@ constexpr double kAnswerMin = 2.0, kAnswerMax = 4.0;         // after a CQ ends
 constexpr double kResumeMin = 2.0, kResumeMax = 6.0;         // a call held by a transmission
 constexpr double kClearMin = 1.0, kClearMax = 2.0;           // after a call still on the air
 
-// How the band sounds. Every station stays above the on/off detector's threshold (0.5) at
-// the bottom of its fades, noise included, so the plainest receiver reads every call.
-constexpr double kNoise = 0.1;
+// How loud the station's own carrier is heard.
 constexpr double kOwnCarrier = 1.0;
-constexpr double kLevelMin = 0.7, kLevelMax = 1.0;
-constexpr double kFadeFloor = 0.62;
-constexpr double kFadePeriodMin = 2.5, kFadePeriodMax = 7.0;     // seconds
-constexpr double kSpeedErrorMin = 30.0, kSpeedErrorMax = 200.0;  // ppm, either way
 
 // The keying of one transmission kept for reading (about 3,000 characters of Hell); a
 // longer one keeps its end, where the call sign after "DE" is.
 constexpr size_t kKeyingKept = size_t{1} << 16;
-
-HellSignal band_signal(BandRandom& random) {
-  HellSignal signal;
-  signal.level = random.uniform(kLevelMin, kLevelMax);
-  // At least a little of the deepest fade this level allows.
-  signal.fade_depth = random.uniform(0.4, 1.0) * (1.0 - kFadeFloor / signal.level);
-  signal.fade_period_cycles = std::llround(random.uniform(kFadePeriodMin, kFadePeriodMax) *
-                                           static_cast<double>(kTimerInputHz));
-  signal.fade_phase = random.uniform(0.0, 2.0 * std::numbers::pi);
-  const double error = random.uniform(kSpeedErrorMin, kSpeedErrorMax);
-  signal.speed_error_ppm = static_cast<int32_t>(std::lround(random.below(2) == 0 ? error : -error));
-  return signal;
-}
 
 int64_t after_seconds(int64_t at, BandRandom& random, double low, double high) {
   return at + std::llround(random.uniform(low, high) * static_cast<double>(kTimerInputHz));
@@ -59,7 +40,7 @@ SimBand::SimBand(uint64_t seed)
 
 void SimBand::set_on(int64_t cycles, bool on) {
   switches_.push_back({cycles, on});
-  radio_.set_noise(cycles, on ? kNoise : 0.0);
+  radio_.set_noise(cycles, on ? kBandNoise : 0.0);
   radio_.set_own(cycles, on ? kOwnCarrier : 0.0);
 }
 
@@ -112,7 +93,7 @@ void SimBand::apply_switch(const Switch& change) {
   on_ = change.on;
   calling_ = false;
   held_ = false;
-  answer_.clear();
+  answer_.reset();
   if (on_ && receive_seen_) {
     next_call_ = after_seconds(change.at, traffic_, kFirstCallMin, kFirstCallMax);
     calling_ = true;
@@ -125,14 +106,27 @@ void SimBand::place_call(int64_t at) {
     held_ = true;
     return;
   }
-  const bool answer = !answer_.empty();
+  const bool answer = answer_.has_value();
   BandRandom& random = answer ? answers_ : traffic_;
-  const std::string text = answer ? answer_ : band_call_text(random, invent_call_sign(random));
-  answer_.clear();
-  const HellSignal signal = band_signal(random);
-  const int64_t end = radio_.send_hell(at, signal, text);
-  calls_.push_back({at, end, text, signal, answer});
-  next_call_ = after_seconds(at, random, kIntervalMin, kIntervalMax);
+  BandContacts::Over over;
+  if (answer) {
+    over = std::move(*answer_);
+    answer_.reset();
+  } else {
+    over.call = invent_call_sign(random);
+    over.text = band_call_text(random, over.call);
+    over.signal = band_signal(random);
+  }
+  const int64_t end = radio_.send_hell(at, over.signal, over.text);
+  if (answer) {
+    contacts_.sent(over, end);
+  } else if (calls_cq(over.text)) {
+    contacts_.called_cq(over.call, over.signal, end);
+  }
+  calls_.push_back({at, end, over.call, over.text, over.signal, answer});
+  // After an over to the station the band leaves the frequency to the station's reply
+  // for as long from the over's end.
+  next_call_ = after_seconds(answer ? end : at, random, kIntervalMin, kIntervalMax);
   calling_ = true;
 }
 
@@ -140,8 +134,8 @@ void SimBand::transmission_ended(int64_t at) {
   if (!on_) return;
   last_heard_ = reader_.read(keying_);
   keying_.clear();
-  if (last_heard_.find("CQ") != std::string::npos) {
-    answer_ = answer_text(answers_, invent_call_sign(answers_), call_after_de(last_heard_));
+  if (std::optional<BandContacts::Over> reply = contacts_.reply(last_heard_, at, answers_)) {
+    answer_ = std::move(reply);
     next_call_ = after_seconds(at, answers_, kAnswerMin, kAnswerMax);
     if (!calls_.empty() && calls_.back().end > next_call_) {
       next_call_ = after_seconds(calls_.back().end, answers_, kClearMin, kClearMax);

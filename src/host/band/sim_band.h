@@ -6,19 +6,24 @@
 //
 // The band is on the air from the first time the station's line goes to receive (the start
 // of a station run) while it is on. Its first call comes within 10 s of that, the next ones
-// 20 to 60 s after the one before. Stations wait while the station transmits, and call once
-// it is back in receive. When a transmission that read "CQ" ends, a station answers a few
-// seconds later, naming the call sign sent after "DE". What was sent is read from the
-// keying on the data latch, against the font.
+// 20 to 60 s after the one before (after the end of an over to the station, which leaves
+// the station time to reply). Stations wait while the station transmits, and call once
+// it is back in receive. A few seconds after a transmission ends, the band answers it as
+// BandContacts says: a station that called CQ and hears its call gives a report, and one
+// that had an over from the station answers the station's report with its 73; a CQ of the
+// station is answered by a new station. What was sent is read from the keying on the
+// data latch, against the font.
 //
 // Everything heard goes through the SimRadio it holds, which scripts may also drive. While
 // the band is off the radio is all there is, exactly as if it were plugged in alone.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "host/band/band_contacts.h"
 #include "host/band/band_traffic.h"
 #include "host/band/hell_reader.h"
 #include "host/band/sim_radio.h"
@@ -47,9 +52,10 @@ class SimBand final : public LptDevice {
   struct Call {
     int64_t start;
     int64_t end;
+    std::string call;  // who sent it
     std::string text;
     HellSignal signal;
-    bool answer;  // the answer to a CQ of the station
+    bool answer;  // an over to the station
   };
   // Every call made so far, in order, and what the band last read from the station.
   const std::vector<Call>& calls() const { return calls_; }
@@ -79,7 +85,8 @@ class SimBand final : public LptDevice {
   bool calling_ = false;  // a call is due at next_call_
   bool held_ = false;     // a call fell due while the station transmitted
   int64_t next_call_ = 0;
-  std::string answer_;           // the next call is this answer
+  BandContacts contacts_;
+  std::optional<BandContacts::Over> answer_;  // the next call is this over to the station
   std::vector<KeyEdge> keying_;  // the station's keying since the line went to transmit
   std::vector<Call> calls_;
   std::string last_heard_;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "host/live/live_audio.h"
 
+#include "host/live/audio_devices.h"
+
 namespace torvak {
 
 std::unique_ptr<LiveAudio> LiveAudio::open(const AudioOptions& options, int16_t resolution,
@@ -34,7 +36,8 @@ std::unique_ptr<LiveAudio> LiveAudio::open(const AudioOptions& options, int16_t 
     audio->transmitter_ =
         TxAudioLive::open(options.tx_audio, options.transmitter(resolution), clock, error);
     if (!audio->transmitter_) {
-      error = "cannot open the playback device " + options.tx_audio + ": " + error;
+      error = "cannot open the playback device " + options.tx_audio + ": " + error +
+              " (playback devices: " + quoted_audio_devices(false) + ")";
       return nullptr;
     }
   }

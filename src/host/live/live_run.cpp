@@ -2,8 +2,6 @@
 #include "host/live/live_run.h"
 
 #include <SDL2/SDL.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +23,7 @@
 #include "host/live/ppdev_port.h"
 #include "host/live/realtime.h"
 #include "host/live/speaker_audio.h"
+#include "host/live/stderr_muted.h"
 #include "host/live/waterfall_panel.h"
 
 namespace torvak {
@@ -35,26 +34,6 @@ namespace {
 constexpr int kEventWaitMs = 100;
 // With a waterfall the loop also wakes for its columns (one each 64 ms).
 constexpr int kWaterfallWaitMs = 20;
-
-// Sends stderr to /dev/null for its lifetime (no other thread runs meanwhile).
-class StderrMuted {
- public:
-  StderrMuted() : saved_(dup(STDERR_FILENO)) {
-    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
-    if (null >= 0) close(null);
-  }
-  ~StderrMuted() {
-    if (saved_ < 0) return;
-    dup2(saved_, STDERR_FILENO);
-    close(saved_);
-  }
-  StderrMuted(const StderrMuted&) = delete;
-  StderrMuted& operator=(const StderrMuted&) = delete;
-
- private:
-  int saved_;
-};
 
 // While the transmitter is switched to send, the tick's timing is what the other station
 // sees: a program's thread at real-time priority then waits out the last stretch before

@@ -5,24 +5,14 @@
 
 #include <span>
 
+#include "host/live/audio_devices.h"
+
 namespace torvak {
 
 namespace {
 constexpr int kWantedBufferMs = 16;
 // Room for the callback's jitter on top of two buffers and the filter's delay.
 constexpr int64_t kJitterCycles = kTimerInputHz / 50;
-
-std::string capture_devices() {
-  std::string names;
-  const int count = SDL_GetNumAudioDevices(1);
-  for (int i = 0; i < count; ++i) {
-    const char* name = SDL_GetAudioDeviceName(i, 1);
-    if (name == nullptr) continue;
-    names += names.empty() ? "" : ", ";
-    names += std::string("\"") + name + "\"";
-  }
-  return names.empty() ? "none found" : names;
-}
 }  // namespace
 
 std::unique_ptr<SdlCapture> SdlCapture::open(const std::string& device,
@@ -44,7 +34,7 @@ std::unique_ptr<SdlCapture> SdlCapture::open(const std::string& device,
                                          &have, SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
   if (capture->device_ == 0) {
     error = std::string("cannot open the capture device ") + device + ": " + SDL_GetError() +
-            " (capture devices: " + capture_devices() + ")";
+            " (capture devices: " + quoted_audio_devices(true) + ")";
     return nullptr;
   }
   const int64_t buffer_cycles = static_cast<int64_t>(have.samples) * kTimerInputHz / have.freq;

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The band on the printer port, driven by the data latch alone and heard through the
 // status register: when its stations call, that they wait for a transmission to end, the
-// answer to a CQ read off the keying, the own carrier, switching off and on, and seeds.
+// answer to a CQ and a contact read off the keying, the own carrier, switching off and on,
+// and seeds.
 #include "host/band/sim_band.h"
 
 #include <gtest/gtest.h>
@@ -166,6 +167,43 @@ TEST(SimBand, ACqReadOffTheLatchIsAnsweredAFewSecondsAfterItEnds) {
     EXPECT_TRUE(is_call_sign(call)) << text;
     EXPECT_EQ(rest.substr(call.size(), call.size() + 2), " " + call + " ") << text;
     EXPECT_EQ(text.back(), 'K') << text;
+  }
+}
+
+// A contact over the latch: the station calls the band's first CQ, gets a report from the
+// same station (its level and clock error), sends its own and gets a 73; between the
+// overs the band leaves the frequency to the station for 20 s at least.
+TEST(SimBand, AStationThatCalledCqHoldsAContactReadOffTheLatch) {
+  SimBand band(1);
+  band.set_on(0, true);
+  band.data_written(0, kReceive);
+  std::vector<KeyEdge> edges = heard(band, 0, seconds(25));
+  ASSERT_EQ(band.calls().size(), 1u);
+  const SimBand::Call cq = band.calls()[0];
+  ASSERT_TRUE(calls_cq(cq.text)) << cq.text;
+  const HellReader reader(band.radio().font());
+  EXPECT_EQ(reader.read(edges), cq.text);
+
+  int64_t t = seconds(25);
+  const std::string overs[] = {cq.call + " DE PA0TOR PA0TOR K",
+                               cq.call + " DE PA0TOR R TNX UR RST 599 599 NAME TOM BK"};
+  const std::string replies[] = {"PA0TOR DE " + cq.call + " UR RST ",
+                                 "PA0TOR DE " + cq.call + " R TNX QSO 73 ES GL SK"};
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(overs[i]);
+    band.data_written(t, kStandby);
+    t = send(band, t + seconds(0.1), overs[i], false) + seconds(0.5);
+    band.data_written(t, kReceive);
+    EXPECT_EQ(band.last_heard(), overs[i]);
+    edges = heard(band, t, t + seconds(30));
+    ASSERT_EQ(band.calls().size(), 2u + static_cast<size_t>(i));
+    const SimBand::Call& reply = band.calls().back();
+    EXPECT_TRUE(reply.answer);
+    EXPECT_EQ(reply.call, cq.call);
+    EXPECT_EQ(reply.signal.speed_error_ppm, cq.signal.speed_error_ppm);
+    EXPECT_EQ(reader.read(edges).rfind(replies[i], 0), 0u) << reader.read(edges);
+    t = reply.end + seconds(19.9);
+    EXPECT_TRUE(heard(band, reply.end, t).empty());
   }
 }
 

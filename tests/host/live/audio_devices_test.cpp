@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The sound devices on SDL's disk audio driver: the transmitter's edges keep their
 // spacing to the sample whatever the device's buffers, and captured sound reaches the
-// detector's pins (its timing is tested without SDL, in tests/audio).
+// detector's pins (its timing is tested without SDL, in tests/audio). The driver plays
+// in real time: each test waits for what it looks for, with a time limit.
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -59,24 +61,34 @@ TEST_F(DiskAudio, TransmitterEdgesKeepTheirSpacingToTheSample) {
   tx->lines_changed(t0 + ms(50), {true, false});
   tx->lines_changed(t0 + ms(100), {true, true});
   tx->lines_changed(t0 + ms(100) + 4868, {true, false});  // one half-dot
-  SDL_Delay(800);
-  tx.reset();
 
-  std::ifstream in(dir_ / "out.raw", std::ios::binary);
-  const std::vector<char> bytes(std::istreambuf_iterator<char>(in), {});
-  std::vector<int16_t> samples(bytes.size() / 2);
-  std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
-  std::vector<double> crossings;  // in samples
-  const double half = 0.5 * kTxAmplitude;
-  double previous = 0;
-  for (size_t n = 1; n < samples.size(); n += 2) {
-    const double level = std::abs(samples[n]);
-    if (n > 1 && (previous < half) != (level < half)) {
-      crossings.push_back(static_cast<double>(n) - 2 + 2 * (half - previous) / (level - previous));
+  // The envelope's half-way crossings, in samples, once the file holds 10 ms past the
+  // fourth.
+  std::vector<double> crossings;
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  size_t written = 0;
+  while (std::chrono::steady_clock::now() < give_up) {
+    std::ifstream in(dir_ / "out.raw", std::ios::binary);
+    const std::vector<char> bytes(std::istreambuf_iterator<char>(in), {});
+    std::vector<int16_t> samples(bytes.size() / 2);
+    if (!samples.empty()) std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+    written = samples.size();
+    crossings.clear();
+    const double half = 0.5 * kTxAmplitude;
+    double previous = 0;
+    for (size_t n = 1; n < samples.size(); n += 2) {
+      const double level = std::abs(samples[n]);
+      if (n > 1 && (previous < half) != (level < half)) {
+        crossings.push_back(static_cast<double>(n) - 2 +
+                            2 * (half - previous) / (level - previous));
+      }
+      previous = level;
     }
-    previous = level;
+    if (crossings.size() >= 4 && crossings[3] + kRate / 100 < static_cast<double>(written)) break;
+    SDL_Delay(10);
   }
-  ASSERT_EQ(crossings.size(), 4u);
+  tx.reset();
+  ASSERT_EQ(crossings.size(), 4u) << written << " samples written";
   const double per_ms = kRate / 1000.0;
   EXPECT_NEAR(crossings[1] - crossings[0], 50 * per_ms, 0.5);
   EXPECT_NEAR(crossings[2] - crossings[0], 100 * per_ms, 0.5);
@@ -102,17 +114,24 @@ TEST_F(DiskAudio, CapturedKeyingReachesThePins) {
   // The latency stays short: two 16 ms buffers, the filter's 4 ms and 20 ms of room.
   EXPECT_LT(capture->latency_cycles(), ms(80));
 
-  // Read the pins as the tick handler would, every millisecond, until the sound has
-  // played: the tone is heard twice.
+  // Read the pins as the tick handler would, every millisecond of the first 1.5 s of
+  // the sound, each once the detector has laid it out (well inside the 0.88 s it
+  // holds): the tone is heard twice.
+  AudioDetector& detector = capture->detector();
   bool last = false;
   int edges = 0;
-  const int64_t until = clock.now() + ms(1500);
-  while (clock.now() < until) {
-    const bool heard = (capture->detector().status(clock.now()) & 0x20) == 0;
-    edges += heard != last ? 1 : 0;
-    last = heard;
-    SDL_Delay(1);
+  int64_t t = clock.now();
+  const int64_t until = t + ms(1500);
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (t < until && std::chrono::steady_clock::now() < give_up) {
+    for (; t < until && t <= detector.laid_out_until(); t += ms(1)) {
+      const bool heard = (detector.status(t) & 0x20) == 0;
+      edges += heard != last ? 1 : 0;
+      last = heard;
+    }
+    SDL_Delay(10);
   }
+  ASSERT_GE(t, until) << "the capture stopped";
   EXPECT_EQ(edges, 4);
 }
 
