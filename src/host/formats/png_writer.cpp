@@ -149,9 +149,19 @@ bool IndexedPngWriter::open(const std::string& path, int width, int height,
     error = "no picture to write";
     return false;
   }
-  file_ = std::fopen(path.c_str(), "wb");
-  if (file_ == nullptr) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) {
     error = std::strerror(errno);
+    return false;
+  }
+  return open(file, width, height, colours, error);
+}
+
+bool IndexedPngWriter::open(std::FILE* file, int width, int height,
+                            const uint32_t (&colours)[256], std::string& error) {
+  file_ = file;
+  if (width <= 0 || height <= 0) {
+    error = "no picture to write";
     return false;
   }
   errno = 0;

@@ -48,6 +48,9 @@ class IndexedPngWriter {
 
   bool open(const std::string& path, int width, int height, const uint32_t (&colours)[256],
             std::string& error);
+  // The same into `file`, which the writer then owns (and closes).
+  bool open(std::FILE* file, int width, int height, const uint32_t (&colours)[256],
+            std::string& error);
   // The next band: the bands' rows add up to the height, the last one last.
   bool write_band(const PngBand& band, std::string& error);
   // After the last band: ends the file and closes it.

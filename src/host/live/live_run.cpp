@@ -14,6 +14,8 @@
 #include "host/common/lpt_hub.h"
 #include "host/live/display_errors.h"
 #include "host/live/frame_exchange.h"
+#include "host/live/history_strip.h"
+#include "host/live/history_view.h"
 #include "host/live/live_host.h"
 #include "host/live/live_input.h"
 #include "host/live/live_port_log.h"
@@ -31,8 +33,10 @@ namespace {
 
 // Frames and input wake the window's thread; the end of the program is seen within this.
 constexpr int kEventWaitMs = 100;
-// With a waterfall the loop also wakes for its columns (one each 64 ms).
+// With a waterfall the loop also wakes for its rows (one each 64 ms); with a history,
+// often enough that its newest line grows smoothly.
 constexpr int kWaterfallWaitMs = 20;
+constexpr int kHistoryWaitMs = 50;
 
 // SDL's subsystems for the length of the run.
 struct SdlSession {
@@ -209,7 +213,17 @@ int LiveRun::run(const Program& program) {
       options_.devices != nullptr ? options_.devices->audio_detector() : nullptr;
   if (detector != nullptr) {
     waterfall = std::make_unique<WaterfallPanel>(*detector);
-    window->set_panel(waterfall.get());
+    window->set_waterfall(waterfall.get());
+  }
+  // Everything the station draws this session, below or beside the screen.
+  std::unique_ptr<HistoryStrip> history;
+  BiosFont history_font;
+  std::unique_ptr<HistoryView> history_view;
+  if (options_.history != nullptr) {
+    history = std::make_unique<HistoryStrip>();
+    history_font.load(config.font_path);
+    history_view = std::make_unique<HistoryView>(*history, history_font);
+    window->set_history(history_view.get());
   }
   if (port_log_) pc.set_port_observer(port_log_.get());
 
@@ -237,7 +251,7 @@ int LiveRun::run(const Program& program) {
     static const bool settle_registered = std::atexit(&LiveRun::settle_at_exit) == 0;
     (void)settle_registered;
 
-    window_loop(host, runner, *window, frames, waterfall.get());
+    window_loop(host, runner, *window, frames, waterfall.get(), history.get());
     in_progress_ = nullptr;
     program_ = nullptr;
     status = runner.status();
@@ -249,7 +263,8 @@ int LiveRun::run(const Program& program) {
 }
 
 void LiveRun::window_loop(LiveHost& host, ProgramThread& program, LiveWindow& window,
-                          FrameExchange& frames, WaterfallPanel* waterfall) {
+                          FrameExchange& frames, WaterfallPanel* waterfall,
+                          HistoryStrip* history) {
   const SignalStack signal_stack;
   // Closing the window, a window destroyed by another client and the quit signals ask
   // the program to leave the clean way; the loop runs on until it has.
@@ -258,9 +273,16 @@ void LiveRun::window_loop(LiveHost& host, ProgramThread& program, LiveWindow& wi
   if (options_.devices != nullptr) {
     view.show_slant([devices = options_.devices] { return devices->slant_ppm(); });
   }
+  if (waterfall != nullptr) {
+    view.show_tone([waterfall]() -> std::optional<double> { return waterfall->tone_hz(); });
+  }
+  view.save_history(history);
+  const int wait_ms = waterfall != nullptr ? kWaterfallWaitMs
+                      : history != nullptr ? kHistoryWaitMs
+                                           : kEventWaitMs;
   while (!program.ended()) {
     SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, waterfall != nullptr ? kWaterfallWaitMs : kEventWaitMs) != 0) {
+    if (SDL_WaitEventTimeout(&event, wait_ms) != 0) {
       do {
         if (event.type == SDL_QUIT) {
           program.request_stop();
@@ -271,7 +293,8 @@ void LiveRun::window_loop(LiveHost& host, ProgramThread& program, LiveWindow& wi
     }
     if (quit_signal() != 0 || display_lost()) program.request_stop();
     if (program.poll() == ProgramThread::State::abandoned) leave_now();
-    if (waterfall != nullptr && waterfall->update()) window.show_panel();
+    if (waterfall != nullptr && waterfall->update(SDL_GetTicks64())) window.show_waterfall();
+    if (history != nullptr && options_.history->update(*history)) window.show_history();
     view.update();
   }
 }

@@ -1,0 +1,41 @@
+// The receive history in the window: the strip drawn at a whole factor, its newest rows
+// at the bottom and following as they come (from the top down until the view is full).
+// The wheel scrolls back a raster line a notch, and forward again until the view
+// follows the newest rows once more. A bar at the right edge shows where the view is in
+// what is held; scrolled back, a label says how far. The window's thread only.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "host/live/history_strip.h"
+#include "platform/bios_font.h"
+
+namespace torvak {
+
+class HistoryView {
+ public:
+  static constexpr int kBarWidth = 4;
+
+  HistoryView(const HistoryStrip& strip, const BiosFont& font) : strip_(strip), font_(font) {}
+
+  // Into `pixels` (XRGB, `pitch` pixels a row), `width` x `height`, at factor `scale`.
+  void draw(std::span<uint32_t> pixels, int pitch, int width, int height, int scale) const;
+  // Wheel notches (+: up, back in time) over a view `height` pixels high at `scale`.
+  void scroll(int notches, int height, int scale);
+  bool following() const { return !bottom_; }
+  const HistoryStrip& strip() const { return strip_; }
+  // The strip's rows a view `rows` rows high shows: [top, top + rows), clipped to the
+  // strip's end.
+  uint64_t top_row(int rows) const;
+
+ private:
+  uint64_t bottom(int rows) const;
+
+  const HistoryStrip& strip_;
+  const BiosFont& font_;
+  std::optional<uint64_t> bottom_;  // scrolled back: the row below the last one shown
+};
+
+}  // namespace torvak
