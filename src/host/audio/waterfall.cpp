@@ -189,6 +189,15 @@ void Waterfall::draw_scale(std::span<uint32_t> pixels, int pitch, int width,
                            const WaterfallMarks& marks, const BiosFont& font) const {
   fill_rows(pixels, pitch, 0, kScaleHeight, width, kStripBackground);
   const FrequencyAxis frequencies = axis(width);
+  const FrequencyScale scale = frequency_scale(frequencies);
+  for (size_t i = 0; i < scale.count; ++i) {
+    const ScaleTick& tick = scale.ticks[i];
+    const int top = tick.hz % scale.label_hz == 0 ? kLongTickTop : kShortTickTop;
+    for (int y = top; y < kScaleHeight; ++y) {
+      pixels[static_cast<size_t>(y) * static_cast<size_t>(pitch) + static_cast<size_t>(tick.x)] =
+          kTickColour;
+    }
+  }
   // The tone: a bar down the scale, the band's edges as short ticks either side.
   const int tone_x = frequencies.column_of(marks.tone_hz);
   for (int y = 0; y < kScaleHeight; ++y) {
@@ -205,15 +214,10 @@ void Waterfall::draw_scale(std::span<uint32_t> pixels, int pitch, int width,
           kBandColour;
     }
   }
-  const FrequencyScale scale = frequency_scale(frequencies);
+  // The labels over it all.
   char text[8];
   for (size_t i = 0; i < scale.count; ++i) {
     const ScaleTick& tick = scale.ticks[i];
-    const int top = tick.hz % scale.label_hz == 0 ? kLongTickTop : kShortTickTop;
-    for (int y = top; y < kScaleHeight; ++y) {
-      pixels[static_cast<size_t>(y) * static_cast<size_t>(pitch) + static_cast<size_t>(tick.x)] =
-          kTickColour;
-    }
     if (!tick.labelled) continue;
     const std::string_view label(text, frequency_label(tick.hz, text));
     draw_text(pixels, pitch, width, kScaleHeight, tick.x - text_width(label) / 2, 0, label, font,
