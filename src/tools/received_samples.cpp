@@ -38,25 +38,29 @@ bool ReceivedSamples::push_state(const DrawingState& state) {
 void ReceivedSamples::follow(const Program& p) {
   const bool running = p.station.station_running != 0 && p.replay.replay_mode == 0;
   const int16_t read = p.ring.ring_read;
-  if (!running) {
-    running_ = false;
-    read_seen_ = read;
-    return;
-  }
-  if (!running_ || lost_) {
+  if (running && (!running_ || lost_)) {
     // A run starts (or resumes after a loss) with the samples drawn from here on.
     if (!push_state(state_of(p, true))) return;
     running_ = true;
     lost_ = false;
     read_seen_ = read;
-  } else {
+    return;
+  }
+  if (running) {
     const DrawingState now = state_of(p, false);
     if (!same_drawing(now, last_) && !push_state(now)) {
       lost_ = true;
       return;
     }
   }
-  const auto count = static_cast<size_t>((read - read_seen_) & 0xFF);
+  // A run that has just ended still hands over what its last passes drew.
+  if (running_) take_samples_drawn(p);
+  running_ = running;
+  read_seen_ = read;
+}
+
+void ReceivedSamples::take_samples_drawn(const Program& p) {
+  const auto count = static_cast<size_t>((p.ring.ring_read - read_seen_) & 0xFF);
   if (count == 0) return;
   const uint64_t written = samples_written_.load(std::memory_order_relaxed);
   if (written + count - samples_read_.load(std::memory_order_acquire) > kSampleCapacity) {
@@ -68,7 +72,6 @@ void ReceivedSamples::follow(const Program& p) {
     samples_[(written + i) % kSampleCapacity] = p.ring.sample_ring[slot];
   }
   samples_written_.store(written + count, std::memory_order_release);
-  read_seen_ = read;
 }
 
 std::optional<DrawingState> ReceivedSamples::take_state() {

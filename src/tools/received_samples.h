@@ -48,6 +48,7 @@ class ReceivedSamples {
 
  private:
   bool push_state(const DrawingState& state);
+  void take_samples_drawn(const Program& p);
 
   // The writer's.
   int16_t read_seen_ = 0;  // the ring's read position at the last look
