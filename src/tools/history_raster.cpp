@@ -128,7 +128,8 @@ void HistoryRaster::move_up() {
     }
   }
   for (int y = std::max(0, end - by); y < end; ++y) {
-    for (int x = 0; x < width; ++x) pc.write_pixel(0, static_cast<uint16_t>(x), static_cast<uint16_t>(y));
+    for (int x = 0; x < width; ++x)
+      pc.write_pixel(0, static_cast<uint16_t>(x), static_cast<uint16_t>(y));
   }
   const auto up = [by](uint16_t& base) { base = static_cast<uint16_t>(base - by); };
   up(r.upper_base);

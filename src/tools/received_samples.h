@@ -26,8 +26,8 @@ struct Program;
 
 // The state the samples after it are drawn with.
 struct DrawingState {
-  bool new_run = false;  // a new station run (or one resumed after samples were lost)
-  Settings settings;     // as the program has them (F7, F8, F9 included)
+  bool new_run = false;      // a new station run (or one resumed after samples were lost)
+  Settings settings;         // as the program has them (F7, F8, F9 included)
   int16_t column_width = 0;  // the width the raster is at or changing to
 };
 

@@ -126,12 +126,11 @@ TEST_P(HistoryAgainstRender, TheHistoryHoldsTheRendersPixels) {
 
 INSTANTIATE_TEST_SUITE_P(
     Settings, HistoryAgainstRender,
-    ::testing::Values(Case{"Defaults", {}, 300000},
-                      // 1024 wide, the widest column at the fastest tick.
-                      Case{"Vesa105WideColumns", {{1, "3"}, {3, "4"}, {18, "1"}}, 400000},
-                      Case{"Mode12hInvertedScale2RowSpace4",
-                           {{3, "1"}, {4, "4"}, {16, "1"}, {17, "2"}},
-                           140000}),
+    ::testing::Values(
+        Case{"Defaults", {}, 300000},
+        // 1024 wide, the widest column at the fastest tick.
+        Case{"Vesa105WideColumns", {{1, "3"}, {3, "4"}, {18, "1"}}, 400000},
+        Case{"Mode12hInvertedScale2RowSpace4", {{3, "1"}, {4, "4"}, {16, "1"}, {17, "2"}}, 140000}),
     [](const auto& run) { return std::string(run.param.name); });
 
 // A station run as the window's history sees it: the samples taken while the station

@@ -52,8 +52,7 @@ FrequencyScale frequency_scale(const FrequencyAxis& axis) {
   const int between = spaced(scale.label_hz, 20) ? 5 : 2;
   const int tick_hz = scale.label_hz / between;
   char text[8];
-  for (int hz = 0; hz <= axis.top_hz && scale.count < FrequencyScale::kMostTicks;
-       hz += tick_hz) {
+  for (int hz = 0; hz <= axis.top_hz && scale.count < FrequencyScale::kMostTicks; hz += tick_hz) {
     ScaleTick& tick = scale.ticks[scale.count++];
     tick.hz = hz;
     tick.x = axis.column_of(hz);

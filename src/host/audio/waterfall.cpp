@@ -180,9 +180,9 @@ void Waterfall::draw(std::span<uint32_t> pixels, int pitch, int width, int heigh
     if (y % 8 == 0) out[tone_x] = kToneColour;
   }
   draw_scale(pixels, pitch, width, marks, font);
-  draw_readout(pixels.subspan(static_cast<size_t>(height - kReadoutHeight) *
-                              static_cast<size_t>(pitch)),
-               pitch, width, marks, font);
+  draw_readout(
+      pixels.subspan(static_cast<size_t>(height - kReadoutHeight) * static_cast<size_t>(pitch)),
+      pitch, width, marks, font);
 }
 
 void Waterfall::draw_scale(std::span<uint32_t> pixels, int pitch, int width,

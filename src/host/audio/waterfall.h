@@ -34,7 +34,7 @@ inline constexpr double kDetectorHalfBandHz = 110;
 
 // What the waterfall shows beside the spectra, worked out before drawing.
 struct WaterfallMarks {
-  int tone_hz = 0;  // whole Hz
+  int tone_hz = 0;   // whole Hz
   int level_db = 0;  // the signal's level, whole dB
   bool file_ended = false;
 };
@@ -101,7 +101,7 @@ class Waterfall {
   void push_row(std::span<const float> db);
 
   Spectrum spectrum_;
-  int top_hz_;  // half the rate: the highest bin shown
+  int top_hz_;                   // half the rate: the highest bin shown
   std::vector<float> samples_;   // one spectrum's worth
   std::vector<float> sorted_;    // for the floor's percentile
   std::vector<uint8_t> shades_;  // kRows rows of kShownBins: a ring of rows

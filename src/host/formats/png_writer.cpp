@@ -157,8 +157,8 @@ bool IndexedPngWriter::open(const std::string& path, int width, int height,
   return open(file, width, height, colours, error);
 }
 
-bool IndexedPngWriter::open(std::FILE* file, int width, int height,
-                            const uint32_t (&colours)[256], std::string& error) {
+bool IndexedPngWriter::open(std::FILE* file, int width, int height, const uint32_t (&colours)[256],
+                            std::string& error) {
   file_ = file;
   if (width <= 0 || height <= 0) {
     error = "no picture to write";

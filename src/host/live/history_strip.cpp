@@ -35,7 +35,8 @@ void HistoryStrip::set_colours(const Colours& colours) {
 
 HistoryStrip::Block& HistoryStrip::block_for_next_row() {
   const size_t run = dropped_runs_ + runs_.size() - 1;
-  if (!blocks_.empty() && blocks_.back().run == run && blocks_.back().rows < blocks_.back().capacity)
+  if (!blocks_.empty() && blocks_.back().run == run &&
+      blocks_.back().rows < blocks_.back().capacity)
     return blocks_.back();
   const int width = current().width;
   const int capacity = std::max(1, static_cast<int>(kBlockBytes / static_cast<size_t>(width)));
@@ -76,8 +77,8 @@ void HistoryStrip::set_tail(std::span<const uint8_t> pixels, int rows) {
   if (runs_.empty()) return;
   const auto width = static_cast<size_t>(current().width);
   tail_rows_ = std::clamp(rows, 0, static_cast<int>(pixels.size() / width));
-  tail_.assign(pixels.begin(), pixels.begin() + static_cast<ptrdiff_t>(
-                                                    static_cast<size_t>(tail_rows_) * width));
+  tail_.assign(pixels.begin(),
+               pixels.begin() + static_cast<ptrdiff_t>(static_cast<size_t>(tail_rows_) * width));
   for (const uint8_t value : tail_) current().used[value] = true;
 }
 
@@ -100,8 +101,9 @@ HistoryStrip::Row HistoryStrip::row(uint64_t row) const {
   const Block& block = *(after - 1);
   const Run& run = run_of(block.run);
   const auto width = static_cast<size_t>(run.width);
-  return {std::span(block.pixels).subspan(static_cast<size_t>(row - block.first_row) * width, width),
-          &run.colours};
+  return {
+      std::span(block.pixels).subspan(static_cast<size_t>(row - block.first_row) * width, width),
+      &run.colours};
 }
 
 bool HistoryStrip::write_png(std::FILE* file, std::string& error) const {

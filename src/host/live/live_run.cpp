@@ -263,8 +263,7 @@ int LiveRun::run(const Program& program) {
 }
 
 void LiveRun::window_loop(LiveHost& host, ProgramThread& program, LiveWindow& window,
-                          FrameExchange& frames, WaterfallPanel* waterfall,
-                          HistoryStrip* history) {
+                          FrameExchange& frames, WaterfallPanel* waterfall, HistoryStrip* history) {
   const SignalStack signal_stack;
   // Closing the window, a window destroyed by another client and the quit signals ask
   // the program to leave the clean way; the loop runs on until it has.

@@ -97,8 +97,9 @@ bool LiveWindow::full_screen() const {
 
 void LiveWindow::size_for(PixelSize screen) {
   screen_ = screen;
-  if (covering_display_ || (SDL_GetWindowFlags(window_) & (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_FULLSCREEN |
-                                                           SDL_WINDOW_FULLSCREEN_DESKTOP))) {
+  if (covering_display_ ||
+      (SDL_GetWindowFlags(window_) &
+       (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP))) {
     return;
   }
   const Desk desk = desk_of(window_);
@@ -212,7 +213,8 @@ void LiveWindow::draw(const Frame& frame, bool whole) {
 SDL_Surface* LiveWindow::drawn_surface() {
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   // Until the window has been drawn whole, the next frame draws the dock with it.
-  if (surface == nullptr || surface != drawn_ || !(PixelSize{surface->w, surface->h} == drawn_size_))
+  if (surface == nullptr || surface != drawn_ ||
+      !(PixelSize{surface->w, surface->h} == drawn_size_))
     return nullptr;
   return surface;
 }

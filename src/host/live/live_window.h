@@ -92,8 +92,8 @@ class LiveWindow {
 
   SDL_Window* window_;
   const Frame* shown_ = nullptr;
-  PixelSize screen_;  // the screen size the window was last sized for
-  DockContent sized_dock_;  // and the dock
+  PixelSize screen_;                    // the screen size the window was last sized for
+  DockContent sized_dock_;              // and the dock
   const SDL_Surface* drawn_ = nullptr;  // the surface drawn into last
   PixelSize drawn_size_;
   std::string title_;

@@ -82,9 +82,8 @@ std::string save_history_picture(const std::filesystem::path& dir, const std::st
   std::string name = screen_name;
   const size_t dot = name.rfind(".png");
   name.insert(dot == std::string::npos ? name.size() : dot, "-history");
-  const Written written = write_new_file(dir / name, error, [&](std::FILE* file) {
-    return history.write_png(file, error);
-  });
+  const Written written = write_new_file(
+      dir / name, error, [&](std::FILE* file) { return history.write_png(file, error); });
   if (written == Written::name_taken) error = name + " exists already";
   return written == Written::yes ? name : std::string();
 }

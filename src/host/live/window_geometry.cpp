@@ -11,8 +11,8 @@ bool has_history(const DockContent& dock) { return dock.history_width > 0; }
 
 // The dock's parts one above the other: the waterfall, the history, the line of text.
 int stacked_min_height(const DockContent& dock) {
-  return (dock.waterfall ? kWaterfallMinHeight : 0) +
-         (has_history(dock) ? kHistoryMinHeight : 0) + kTextLineHeight;
+  return (dock.waterfall ? kWaterfallMinHeight : 0) + (has_history(dock) ? kHistoryMinHeight : 0) +
+         kTextLineHeight;
 }
 
 int stacked_min_width(const DockContent& dock) {
@@ -144,8 +144,8 @@ PixelSize window_size_for(PixelSize screen, PixelSize bounds, const DockContent&
   for (int k = whole_scale_within(screen, bounds); k >= 1 && !dock.empty(); --k) {
     const PixelSize size{screen.width * k, screen.height * k};
     if (beside_fits(screen, k, bounds, dock)) {
-      const int history = dock.history_width *
-                          history_scale_in(bounds.width - size.width, dock.history_width, k);
+      const int history =
+          dock.history_width * history_scale_in(bounds.width - size.width, dock.history_width, k);
       return {size.width + std::max(stacked_min_width(dock), history), size.height};
     }
     const PixelSize below_window = below_size(screen, k, bounds, dock);

@@ -11,10 +11,9 @@
 #include <numbers>
 #include <vector>
 
-#include "host/common/pixel_text.h"
-
 #include "audio_fixtures.h"
 #include "host/audio/tone_detector.h"
+#include "host/common/pixel_text.h"
 #include "sim_machine.h"
 
 namespace torvak::test {
@@ -152,17 +151,25 @@ TEST(FrequencyScaleTest, LabelsTheFrequenciesAtTheirColumnsWithRoomBetween) {
   const Case cases[] = {
       // Beside a doubled screen: 6.25 Hz a pixel, a label every 500 Hz (200 Hz would be
       // 32 pixels apart); 0 Hz and 4000 Hz would stick out of the picture.
-      {640, 4000, {500, {500, 1000, 1500, 2000, 2500, 3000, 3500}, {80, 160, 240, 320, 400, 480, 560}}},
+      {640,
+       4000,
+       {500, {500, 1000, 1500, 2000, 2500, 3000, 3500}, {80, 160, 240, 320, 400, 480, 560}}},
       // Twice as wide: every 200 Hz.
-      {1280, 4000, {200, {200, 400, 600, 800, 1000, 1200, 1400, 1600, 1800, 2000, 2200, 2400, 2600,
-                          2800, 3000, 3200, 3400, 3600, 3800},
-                    {64, 128, 192, 256, 320, 384, 448, 512, 576, 640, 704, 768, 832, 896, 960,
-                     1024, 1088, 1152, 1216}}},
+      {1280,
+       4000,
+       {200,
+        {200, 400, 600, 800, 1000, 1200, 1400, 1600, 1800, 2000, 2200, 2400, 2600, 2800, 3000, 3200,
+         3400, 3600, 3800},
+        {64, 128, 192, 256, 320, 384, 448, 512, 576, 640, 704, 768, 832, 896, 960, 1024, 1088, 1152,
+         1216}}},
       // Narrow: every 1000 Hz.
       {256, 4000, {1000, {1000, 2000, 3000}, {64, 128, 192}}},
       // Another rate: 6000 Hz across 640 pixels, 500 Hz 53 pixels apart.
-      {640, 6000, {500, {500, 1000, 1500, 2000, 2500, 3000, 3500, 4000, 4500, 5000, 5500},
-                   {53, 106, 160, 213, 266, 320, 373, 426, 480, 533, 586}}},
+      {640,
+       6000,
+       {500,
+        {500, 1000, 1500, 2000, 2500, 3000, 3500, 4000, 4500, 5000, 5500},
+        {53, 106, 160, 213, 266, 320, 373, 426, 480, 533, 586}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.width);
@@ -266,7 +273,7 @@ TEST(WaterfallTest, DrawsTheScaleTheSpectraNewestOnTopAndTheFigures) {
   }
   const size_t label_pixels = inks.size();
   EXPECT_EQ(std::count(inks.begin(), inks.end(), inks.front()), label_pixels);  // one colour
-  EXPECT_NE(inks.front(), at(0, 1));                                          // not the strip's
+  EXPECT_NE(inks.front(), at(0, 1));                                            // not the strip's
   EXPECT_GT(label_pixels, 20);
   // The tone's mark on the scale at its column, red.
   const int tone_x = waterfall.axis(kWidth).column_of(1000);
@@ -309,8 +316,8 @@ TEST(WaterfallTest, ClickOnTheSignalTunesTheDetectorToIt) {
 
   constexpr int kWidth = 640;
   const FrequencyAxis axis = waterfall.axis(kWidth);
-  const int clicked = axis.column_of(
-      static_cast<int>(static_cast<double>(brightest_bin(waterfall)) * waterfall.spectrum().bin_hz()));
+  const int clicked = axis.column_of(static_cast<int>(
+      static_cast<double>(brightest_bin(waterfall)) * waterfall.spectrum().bin_hz()));
   const double tone = axis.tone_at(clicked);
   EXPECT_NEAR(tone, 1620, waterfall.spectrum().bin_hz());
   reader.detector().set_tone_hz(tone);

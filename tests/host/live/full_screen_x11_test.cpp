@@ -27,7 +27,8 @@ Frame pattern(int width, int height) {
   frame.height = height;
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
-      frame.pixels.push_back(static_cast<uint32_t>(x) << 12 ^ static_cast<uint32_t>(y) << 2 ^ 0x800000);
+      frame.pixels.push_back(static_cast<uint32_t>(x) << 12 ^ static_cast<uint32_t>(y) << 2 ^
+                             0x800000);
     }
   }
   frame.changed = DirtyRegion::whole(width, height);

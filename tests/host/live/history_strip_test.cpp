@@ -17,7 +17,8 @@ namespace {
 
 HistoryStrip::Colours greys(uint32_t salt = 0) {
   HistoryStrip::Colours colours{};
-  for (size_t v = 0; v < colours.size(); ++v) colours[v] = static_cast<uint32_t>(v * 0x010101) ^ salt;
+  for (size_t v = 0; v < colours.size(); ++v)
+    colours[v] = static_cast<uint32_t>(v * 0x010101) ^ salt;
   return colours;
 }
 

@@ -52,12 +52,10 @@ bool shows(const std::filesystem::path& bmp, const std::vector<uint32_t>& screen
                                              DockContent{false, LiveWindow::kHistoryDefaultWidth});
   const int k = layout.scale;
   const PixelRect& area = layout.screen;
-  bool same = k > 0 && layout.history.width > 0 && area.width == 640 * k &&
-              area.height == 400 * k;
+  bool same = k > 0 && layout.history.width > 0 && area.width == 640 * k && area.height == 400 * k;
   for (int y = 0; same && y < area.height; ++y) {
-    const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(rgb->pixels) +
-                                                        static_cast<ptrdiff_t>(area.y + y) *
-                                                            rgb->pitch);
+    const auto* row = reinterpret_cast<const uint32_t*>(
+        static_cast<const uint8_t*>(rgb->pixels) + static_cast<ptrdiff_t>(area.y + y) * rgb->pitch);
     for (int x = 0; same && x < area.width; ++x) {
       same = (row[area.x + x] & 0xFFFFFF) == screen[static_cast<size_t>(y / k * 640 + x / k)];
     }

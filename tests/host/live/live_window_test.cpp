@@ -189,8 +189,7 @@ void expect_area_shows(const LiveWindowTest& test, const PixelRect& area, const 
       const uint32_t expected = drawn[static_cast<size_t>(y * area.width + x)] & 0xFFFFFF;
       const uint32_t shown = test.shown_at(area.x + x, area.y + y);
       if (shown != expected && wrong++ == 0) {
-        ADD_FAILURE() << "at " << x << "," << y << ": " << std::hex << shown << " for "
-                      << expected;
+        ADD_FAILURE() << "at " << x << "," << y << ": " << std::hex << shown << " for " << expected;
       }
     }
   }
@@ -285,7 +284,6 @@ TEST_F(LiveWindowTest, TheHistorySitsInTheDockAndTheWheelScrollsItBack) {
   EXPECT_EQ(shown_at(500, area.y + area.height - 1), 469u % 251 * 0x010101);
   expect_area_shows(*this, area, view_paint);
 }
-
 
 }  // namespace
 }  // namespace torvak

@@ -57,10 +57,10 @@ bool VirtualDisplay::available(bool window_manager) {
 VirtualDisplay::VirtualDisplay(int width, int height, bool window_manager) {
   int fds[2];
   if (pipe(fds) != 0) return;
-  server_ = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                   std::to_string(width) + "x" + std::to_string(height) + "x24", "-nolisten",
-                   "tcp"},
-                  fds[1]);
+  server_ =
+      spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
+             std::to_string(width) + "x" + std::to_string(height) + "x24", "-nolisten", "tcp"},
+            fds[1]);
   close(fds[1]);
   std::string number;
   char c = 0;

@@ -75,8 +75,9 @@ TEST(WaterfallPanelTest, AfterTheFileEndsItsRowsGoOnEmptyAndItSaysSo) {
   EXPECT_TRUE(panel.update(1064));
   EXPECT_EQ(top_row_at(1500), 0u);
   EXPECT_TRUE(panel.update(1064 + 10 * 64));
-  EXPECT_EQ(picture[static_cast<size_t>((Waterfall::fall_top() + 11) * kWidth + 1500 * kWidth / 4000)],
-            tone_colour);
+  EXPECT_EQ(
+      picture[static_cast<size_t>((Waterfall::fall_top() + 11) * kWidth + 1500 * kWidth / 4000)],
+      tone_colour);
 
   // "file ended" in the figures' line (in its own colour).
   panel.draw(picture, kWidth, kWidth, kHeight);
