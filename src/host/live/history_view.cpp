@@ -49,12 +49,39 @@ void HistoryView::scroll(int notches, int height, int scale) {
 
 void HistoryView::draw(std::span<uint32_t> pixels, int pitch, int width, int height,
                        int scale) const {
+  draw_rows(pixels, pitch, width, height, scale, 0);
+}
+
+int HistoryView::draw_changes(std::span<uint32_t> pixels, int pitch, int width, int height,
+                              int scale) const {
+  const int k = std::max(1, scale);
+  const int rows = (height + k - 1) / k;
+  const uint64_t top = top_row(rows);
+  int from_y = 0;
+  if (drawn_.any && drawn_.top == top && drawn_.following == following() && drawn_.width == width &&
+      drawn_.height == height && drawn_.scale == scale) {
+    // Rows above the tail of the last draw are finished: they stand as drawn.
+    const uint64_t tail = std::min(drawn_.finished, strip_.finished());
+    from_y =
+        tail <= top
+            ? 0
+            : static_cast<int>(std::min<uint64_t>(tail - top, static_cast<uint64_t>(rows))) * k;
+    if (!following()) from_y = std::min(from_y, height - BiosFont::kHeight);  // the label
+    from_y = std::clamp(from_y, 0, height);
+  }
+  draw_rows(pixels, pitch, width, height, scale, from_y);
+  return from_y;
+}
+
+void HistoryView::draw_rows(std::span<uint32_t> pixels, int pitch, int width, int height, int scale,
+                            int from_y) const {
   const int k = std::max(1, scale);
   const int rows = (height + k - 1) / k;
   const uint64_t top = top_row(rows);
   const uint64_t last = bottom(rows);
+  drawn_ = {top, strip_.finished(), width, height, scale, following(), true};
   const int strip_width = std::max(0, width - kBarWidth);
-  for (int y = 0; y < height; ++y) {
+  for (int y = from_y; y < height; ++y) {
     uint32_t* out = &pixels[static_cast<size_t>(y) * static_cast<size_t>(pitch)];
     const uint64_t r = top + static_cast<uint64_t>(y / k);
     const HistoryStrip::Row row = r < last ? strip_.row(r) : HistoryStrip::Row{};

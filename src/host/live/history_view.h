@@ -22,6 +22,10 @@ class HistoryView {
 
   // Into `pixels` (XRGB, `pitch` pixels a row), `width` x `height`, at factor `scale`.
   void draw(std::span<uint32_t> pixels, int pitch, int width, int height, int scale) const;
+  // The same over a picture of the last draw: only the rows from the returned one down
+  // (those the strip's tail may have changed; 0: all of them, `height`: none), and the
+  // bar.
+  int draw_changes(std::span<uint32_t> pixels, int pitch, int width, int height, int scale) const;
   // Wheel notches (+: up, back in time) over a view `height` pixels high at `scale`.
   void scroll(int notches, int height, int scale);
   bool following() const { return !bottom_; }
@@ -32,10 +36,21 @@ class HistoryView {
 
  private:
   uint64_t bottom(int rows) const;
+  void draw_rows(std::span<uint32_t> pixels, int pitch, int width, int height, int scale,
+                 int from_y) const;
 
   const HistoryStrip& strip_;
   const BiosFont& font_;
   std::optional<uint64_t> bottom_;  // scrolled back: the row below the last one shown
+  // What the last draw showed.
+  struct Drawn {
+    uint64_t top = 0;
+    uint64_t finished = 0;  // the strip's finished rows then: the tail began there
+    int width = 0, height = 0, scale = 0;
+    bool following = true;
+    bool any = false;
+  };
+  mutable Drawn drawn_;
 };
 
 }  // namespace torvak

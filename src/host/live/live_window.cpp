@@ -239,10 +239,21 @@ void LiveWindow::show_history() {
   SDL_Surface* surface = drawn_surface();
   if (history_ == nullptr || surface == nullptr) return;
   const PixelRect& area = layout_.history;
+  // Mostly just the lines still being drawn change, at the strip's bottom, and the bar;
+  // a surface of another format is drawn through a picture of its own, all of it.
+  const bool in_place = surface->format->format == SDL_PIXELFORMAT_RGB888;
+  int from_y = 0;
   draw_part(*surface, area, [&](std::span<uint32_t> pixels, int pitch) {
-    history_->draw(pixels, pitch, area.width, area.height, layout_.history_scale);
+    if (in_place) {
+      from_y =
+          history_->draw_changes(pixels, pitch, area.width, area.height, layout_.history_scale);
+    } else {
+      history_->draw(pixels, pitch, area.width, area.height, layout_.history_scale);
+    }
   });
-  send(area);
+  const int bar = std::min(area.width, HistoryView::kBarWidth);
+  send({area.x, area.y + from_y, area.width - bar, area.height - from_y});
+  send({area.x + area.width - bar, area.y, bar, area.height});
 }
 
 bool LiveWindow::handle_mouse(const SDL_Event& event) {

@@ -136,11 +136,31 @@ TEST(HistoryViewTest, FollowsTheNewestRowsAndScrollsBackAndForth) {
   draw();
   EXPECT_EQ(at(5, kHeight - 1), 5049u % 251 * 0x010101);
 
+  // New tail rows: only the rows from the old tail's start down are drawn again, and the
+  // picture is the one a whole draw makes.
+  std::vector<uint8_t> tail(3 * 200, 9);
+  strip.set_tail(tail, 3);
+  std::vector<uint32_t> whole(kWidth * kHeight);
+  view.draw(whole, kWidth, kWidth, kHeight, 1);
+  view.draw(picture, kWidth, kWidth, kHeight, 1);
+  strip.set_tail(std::vector<uint8_t>(3 * 200, 11), 3);
+  view.draw(whole, kWidth, kWidth, kHeight, 1);
+  const std::vector<uint32_t> before = picture;
+  std::fill(picture.begin(), picture.begin() + 5 * kWidth, 0x123456u);  // must stay so
+  EXPECT_EQ(view.draw_changes(picture, kWidth, kWidth, kHeight, 1), kHeight - 3);
+  EXPECT_EQ(at(5, kHeight - 1), 11 * 0x010101u);
+  EXPECT_EQ(at(5, 0), 0x123456u);
+  std::copy(before.begin(), before.begin() + 5 * kWidth, picture.begin());
+  EXPECT_EQ(picture, whole);
+  // One row more finished: the view moved, all of it is drawn.
+  append_rows(strip, 200, 5050, 1);
+  EXPECT_EQ(view.draw_changes(picture, kWidth, kWidth, kHeight, 1), 0);
+
   // At twice the size each row is two pixels high and wide.
   std::vector<uint32_t> twice(kWidth * kHeight);
   view.draw(twice, kWidth, kWidth, kHeight, 2);
-  EXPECT_EQ(twice[static_cast<size_t>((kHeight - 1) * kWidth + 3)], 5049u % 251 * 0x010101);
-  EXPECT_EQ(twice[static_cast<size_t>((kHeight - 3) * kWidth + 3)], 5048u % 251 * 0x010101);
+  EXPECT_EQ(twice[static_cast<size_t>((kHeight - 1) * kWidth + 3)], 11 * 0x010101u);
+  EXPECT_EQ(twice[static_cast<size_t>((kHeight - 7) * kWidth + 3)], 5050u % 251 * 0x010101);
 }
 
 }  // namespace
