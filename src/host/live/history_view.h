@@ -16,7 +16,8 @@ namespace torvak {
 
 class HistoryView {
  public:
-  static constexpr int kBarWidth = 4;
+  // Over the raster's last two columns, which it never draws into.
+  static constexpr int kBarWidth = 2;
 
   HistoryView(const HistoryStrip& strip, const BiosFont& font) : strip_(strip), font_(font) {}
 

@@ -101,7 +101,7 @@ TEST(HistoryViewTest, FollowsTheNewestRowsAndScrollsBackAndForth) {
   BiosFont font;
   font.load(PcConfig{}.font_path);
   HistoryView view(strip, font);
-  constexpr int kWidth = 204, kHeight = 50;  // the strip and the bar
+  constexpr int kWidth = 200, kHeight = 50;  // the bar over its last two columns
   std::vector<uint32_t> picture(kWidth * kHeight);
   const auto at = [&](int x, int y) { return picture[static_cast<size_t>(y * kWidth + x)]; };
   const auto draw = [&] { view.draw(picture, kWidth, kWidth, kHeight, 1); };
