@@ -85,13 +85,18 @@ void HistoryView::draw_rows(std::span<uint32_t> pixels, int pitch, int width, in
     uint32_t* out = &pixels[static_cast<size_t>(y) * static_cast<size_t>(pitch)];
     const uint64_t r = top + static_cast<uint64_t>(y / k);
     const HistoryStrip::Row row = r < last ? strip_.row(r) : HistoryStrip::Row{};
-    int x = 0;
+    // Centred where the view is wider than the strip.
+    const int shown = std::min(strip_width, static_cast<int>(row.pixels.size()) * k);
+    const int left = (strip_width - shown) / 2;
+    std::fill(out, out + left, 0u);
     if (row.colours != nullptr) {
       const HistoryStrip::Colours& colours = *row.colours;
-      const int shown = std::min(strip_width, static_cast<int>(row.pixels.size()) * k);
-      for (; x < shown; ++x) out[x] = colours[row.pixels[static_cast<size_t>(x / k)]];
+      for (int x = 0; x < shown; ++x)
+        out[left + x] = colours[row.pixels[static_cast<size_t>(x / k)]];
+    } else {
+      std::fill(out + left, out + left + shown, 0u);
     }
-    std::fill(out + x, out + strip_width, 0u);
+    std::fill(out + left + shown, out + strip_width, 0u);
   }
   // The bar: the whole height is what is held, the thumb what is shown.
   if (width < kBarWidth || height <= 0) return;

@@ -266,8 +266,9 @@ TEST_F(LiveWindowTest, TheHistorySitsInTheDockAndTheWheelScrollsItBack) {
   const PixelRect area = window->layout().history;
   ASSERT_EQ(area, (PixelRect{0, 600, 1000, 148}));
   ASSERT_EQ(window->layout().history_scale, 1);
-  // Following: the newest row at the bottom.
-  EXPECT_EQ(shown_at(10, area.y + area.height - 1), 499u % 251 * 0x010101);
+  // Following: the newest row at the bottom, the strip centred in the wider view.
+  EXPECT_EQ(shown_at(179 + 10, area.y + area.height - 1), 499u % 251 * 0x010101);
+  EXPECT_EQ(shown_at(178, area.y + area.height - 1), 0u);
   const auto view_paint = [&](std::span<uint32_t> pixels, int width, int height) {
     view.draw(pixels, width, width, height, 1);
   };
@@ -281,7 +282,7 @@ TEST_F(LiveWindowTest, TheHistorySitsInTheDockAndTheWheelScrollsItBack) {
   wheel.wheel.mouseY = area.y + 5;
   EXPECT_TRUE(window->handle_mouse(wheel));
   EXPECT_FALSE(view.following());
-  EXPECT_EQ(shown_at(500, area.y + area.height - 1), 469u % 251 * 0x010101);
+  EXPECT_EQ(shown_at(179 + 500, area.y + area.height - 1), 469u % 251 * 0x010101);
   expect_area_shows(*this, area, view_paint);
 }
 
