@@ -5,6 +5,7 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -16,11 +17,13 @@
 #include <vector>
 
 #include "host/audio/audio_detector.h"
+#include "host/common/pixel_text.h"
 #include "host/live/frame_exchange.h"
 #include "host/live/history_strip.h"
 #include "host/live/history_view.h"
 #include "host/live/waterfall_panel.h"
 #include "host/live/window_geometry.h"
+#include "platform/pc.h"
 
 namespace torvak {
 namespace {
@@ -284,6 +287,25 @@ TEST_F(LiveWindowTest, TheHistorySitsInTheDockAndTheWheelScrollsItBack) {
   EXPECT_FALSE(view.following());
   EXPECT_EQ(shown_at(179 + 500, area.y + area.height - 1), 469u % 251 * 0x010101);
   expect_area_shows(*this, area, view_paint);
+
+  // The line of text under the dock shows what it is given, in the BIOS font.
+  const PixelRect line = window->layout().text_line;
+  ASSERT_EQ(line, (PixelRect{0, 748, 1000, 20}));
+  const auto lit = [&] {
+    int count = 0;
+    for (int y = line.y; y < line.y + line.height; ++y) {
+      for (int x = line.x; x < line.x + 100; ++x) count += shown_at(x, y) == 0xE0E0E0 ? 1 : 0;
+    }
+    return count;
+  };
+  EXPECT_EQ(lit(), 0);
+  BiosFont loaded;
+  loaded.load(PcConfig{}.font_path);
+  std::vector<uint32_t> expected(100 * 20, 0);
+  draw_text(expected, 100, 100, 20, 4, 2, "CQ DE", loaded, 1);
+  window->set_text_line("CQ DE");
+  EXPECT_EQ(lit(), std::count(expected.begin(), expected.end(), 1u));
+  EXPECT_GT(lit(), 20);
 }
 
 }  // namespace
