@@ -115,13 +115,16 @@ bool HistoryStrip::write_png(std::FILE* file, std::string& error) const {
     error = "nothing received yet";
     return false;
   }
-  // One palette for all runs: the colours their rows use.
+  // One palette for all runs: the colours their rows (and the tail) use.
+  std::vector<std::array<bool, 256>> used(runs_.size());
+  for (size_t r = 0; r < runs_.size(); ++r) used[r] = runs_[r].used;
+  for (const uint8_t value : tail_) used.back()[value] = true;
   uint32_t palette[256] = {};
   int colours = 0;
   std::vector<std::array<uint8_t, 256>> index_of(runs_.size());
   for (size_t r = 0; r < runs_.size(); ++r) {
     for (size_t value = 0; value < 256; ++value) {
-      if (!runs_[r].used[value]) continue;
+      if (!used[r][value]) continue;
       const uint32_t colour = runs_[r].colours[value];
       const auto known = std::find(palette, palette + colours, colour);
       if (known == palette + colours && colours < 256) palette[colours++] = colour;

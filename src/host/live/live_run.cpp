@@ -33,10 +33,10 @@ namespace {
 
 // Frames and input wake the window's thread; the end of the program is seen within this.
 constexpr int kEventWaitMs = 100;
-// With a waterfall the loop also wakes for its rows (one each 64 ms); with a history,
-// often enough that its newest line grows smoothly.
+// With a waterfall the loop also wakes for its rows (one each 64 ms).
 constexpr int kWaterfallWaitMs = 20;
-constexpr int kHistoryWaitMs = 50;
+// The history's newest line grows by about three columns between two looks.
+constexpr uint64_t kHistoryEveryMs = 200;
 
 // SDL's subsystems for the length of the run.
 struct SdlSession {
@@ -276,9 +276,8 @@ void LiveRun::window_loop(LiveHost& host, ProgramThread& program, LiveWindow& wi
     view.show_tone([waterfall]() -> std::optional<double> { return waterfall->tone_hz(); });
   }
   view.save_history(history);
-  const int wait_ms = waterfall != nullptr ? kWaterfallWaitMs
-                      : history != nullptr ? kHistoryWaitMs
-                                           : kEventWaitMs;
+  const int wait_ms = waterfall != nullptr ? kWaterfallWaitMs : kEventWaitMs;
+  uint64_t history_due_ms = 0;
   while (!program.ended()) {
     SDL_Event event;
     if (SDL_WaitEventTimeout(&event, wait_ms) != 0) {
@@ -293,7 +292,10 @@ void LiveRun::window_loop(LiveHost& host, ProgramThread& program, LiveWindow& wi
     if (quit_signal() != 0 || display_lost()) program.request_stop();
     if (program.poll() == ProgramThread::State::abandoned) leave_now();
     if (waterfall != nullptr && waterfall->update(SDL_GetTicks64())) window.show_waterfall();
-    if (history != nullptr && options_.history->update(*history)) window.show_history();
+    if (history != nullptr && SDL_GetTicks64() >= history_due_ms) {
+      history_due_ms = SDL_GetTicks64() + kHistoryEveryMs;
+      if (options_.history->update(*history)) window.show_history();
+    }
     view.update();
   }
 }
