@@ -6,9 +6,10 @@
 //
 // The writer looks at the program between its operations, never inside the tick handler
 // (LiveHost::watch_receive). The ring's slots behind its read position keep the samples
-// drawn from them until the handler comes round again, a quarter ring at the least
-// between two looks at the rates the station runs at. Replays draw from a file, not from
-// the ring: they are not received and hand nothing over.
+// drawn from them until the handler comes round to them again, so the writer must look
+// at least once every couple of hundred samples drawn (the station loop idles, and so
+// looks, at each pass). Replays draw from a file, not from the ring: they are not
+// received and hand nothing over.
 #pragma once
 
 #include <array>
