@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The waterfall's cost: one column (a 1024-point spectrum, its colours and the band's
+// The waterfall's cost: one row (a 1024-point spectrum, its colours and the band's
 // level) every 64 ms, and the panel drawn at the window's size for it. The share of a
-// core is the time per column over 64 ms.
+// core is the time per row over 64 ms.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -28,23 +28,24 @@ std::vector<float> noisy_tone() {
   return sound;
 }
 
-void BM_WaterfallColumn(benchmark::State& state) {
+void BM_WaterfallRow(benchmark::State& state) {
   Waterfall waterfall(kDetectorRateHz);
   const std::vector<float> sound = noisy_tone();
   for (auto _ : state) waterfall.add(sound, 1000);
 }
-BENCHMARK(BM_WaterfallColumn);
+BENCHMARK(BM_WaterfallRow);
 
 void BM_WaterfallDraw(benchmark::State& state) {
   Waterfall waterfall(kDetectorRateHz);
   const std::vector<float> sound = noisy_tone();
-  for (size_t c = 0; c < Waterfall::kColumns; ++c) waterfall.add(sound, 1000);
+  for (size_t r = 0; r < Waterfall::kRows; ++r) waterfall.add(sound, 1000);
   BiosFont font;
   font.load(PcConfig{}.font_path);
-  constexpr int kWidth = 256, kHeight = 480;
+  // Beside a twice-enlarged screen on a 1920 x 1200 desk.
+  constexpr int kWidth = 640, kHeight = 320;
   std::vector<uint32_t> picture(kWidth * kHeight);
   for (auto _ : state) {
-    waterfall.draw(picture, kWidth, kWidth, kHeight, waterfall.marks(kHeight, 1000), font);
+    waterfall.draw(picture, kWidth, kWidth, kHeight, waterfall.marks(1000, false), font);
     benchmark::DoNotOptimize(picture.data());
   }
 }

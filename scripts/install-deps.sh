@@ -19,6 +19,7 @@ packages=(
   console-data   # the code page 437 8x16 console font the emulated video draws with
   xvfb xdotool   # the live tests: a station in a window on a virtual display, keys sent to it
   pulseaudio pulseaudio-utils   # the live sound tests: a sound server with null sinks, paplay, parec
+  openbox        # full screen tested under a window manager as well as without one
 )
 
 missing=()

@@ -12,13 +12,16 @@
 #include "host/common/exit_signals.h"
 #include "host/common/lpt_hub.h"
 #include "host/guard/keying_guard.h"
+#include "host/live/history_strip.h"
 #include "host/live/live_audio.h"
 #include "host/live/live_host.h"
 #include "host/live/live_run.h"
 #include "host/rig/keying_outputs.h"
 #include "program/program.h"
 #include "shell/main_menu.h"
+#include "tools/history_raster.h"
 #include "tools/mode_settings.h"
+#include "tools/received_samples.h"
 #include "tools/station_status_reader.h"
 
 namespace torvak {
@@ -58,6 +61,31 @@ class StationDevices final : public LiveDevices {
   std::unique_ptr<LiveAudio> sound_;
 };
 
+// The receive history: the samples the station drew, taken on the program's thread,
+// drawn into rows by the station's raster on the window's.
+class StationHistory final : public HistoryFeed, private HistoryRaster::Rows {
+ public:
+  ReceivedSamples& samples() { return samples_; }
+  bool update(HistoryStrip& strip) override {
+    strip_ = &strip;
+    return raster_.update(samples_);
+  }
+
+ private:
+  void start_run(int width, int line_rows, const HistoryRaster::Colours& colours) override {
+    strip_->start_run(width, line_rows, colours);
+  }
+  void set_colours(const HistoryRaster::Colours& colours) override { strip_->set_colours(colours); }
+  void append(std::span<const uint8_t> row) override { strip_->append(row); }
+  void set_tail(std::span<const uint8_t> pixels, int rows) override {
+    strip_->set_tail(pixels, rows);
+  }
+
+  ReceivedSamples samples_;
+  HistoryRaster raster_{*this};
+  HistoryStrip* strip_ = nullptr;
+};
+
 }  // namespace
 
 int run_window(const HostOptions& options) {
@@ -92,10 +120,18 @@ int run_window(const HostOptions& options) {
   live.receiver = band.get();
   live.devices = &devices;
   live.guard = guard.get();
+  const auto history = std::make_unique<StationHistory>();
+  live.history = history.get();
   LiveRun run(std::move(live));
-  const int status = run.run([](Pc& pc, LiveHost& host) {
+  const int status = run.run([&history](Pc& pc, LiveHost& host) {
     const auto program = std::make_unique<Program>(pc);
     host.watch([&p = *program] { return read_station_status(p); });
+    host.watch_receive([&samples = history->samples(), &p = *program] { samples.follow(p); });
+    // Nothing looks at the program once it is gone, however it ends.
+    struct Unwatched {
+      LiveHost& host;
+      ~Unwatched() { host.watch_receive({}); }
+    } unwatched{host};
     run_program(*program);
   });
   // A rig that stopped answering was reported when it did; the run did not key it.

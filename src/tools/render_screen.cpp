@@ -47,8 +47,22 @@ uint64_t RetimedSamples::position(uint64_t k) const {
 
 RenderScreen::RenderScreen(const RenderSettings& settings, int height)
     : pc_(host_, render_config(settings, height)), program_(std::make_unique<Program>(pc_)) {
+  load_settings(*program_);
+  prepare(height);
+  // The bytes are the levels as drawn: nothing more to subtract.
+  program_->settings.ad_offset = 0;
+}
+
+RenderScreen::RenderScreen(const Settings& settings, int height)
+    : pc_(host_, render_config(RenderSettings{}, height)),
+      program_(std::make_unique<Program>(pc_)) {
+  program_->settings = settings;
+  prepare(height);
+}
+
+// The station's set-up for a run, with nothing on the screen but the raster.
+void RenderScreen::prepare(int height) {
   Program& p = *program_;
-  load_settings(p);
   derive_tick_timing(p);
   init_raster_geometry(p);
   set_station_layout(p);
@@ -56,8 +70,6 @@ RenderScreen::RenderScreen(const RenderSettings& settings, int height)
   set_station_mode(p);
   build_grey_tables(p);
   set_raster_limits(p);
-  // The bytes are the levels as drawn: nothing more to subtract.
-  p.settings.ad_offset = 0;
 }
 
 void RenderScreen::draw(const RetimedSamples& samples, uint64_t begin, uint64_t end) {
@@ -70,16 +82,29 @@ void RenderScreen::draw(const RetimedSamples& samples, uint64_t begin, uint64_t 
     ring_push(p, inputs[position >> 32]);
     position += step;
     if (++pending == kRingSamples) {
-      draw_samples(p);
+      torvak::draw_samples(p);
       pending = 0;
     }
   }
-  draw_samples(p);
+  torvak::draw_samples(p);
 }
 
 void RenderScreen::draw_level(uint8_t level) {
   ring_push(*program_, level);
-  draw_samples(*program_);
+  torvak::draw_samples(*program_);
+}
+
+void RenderScreen::draw_samples(std::span<const int16_t> samples) {
+  Program& p = *program_;
+  int pending = 0;
+  for (const int16_t sample : samples) {
+    ring_push(p, sample);
+    if (++pending == kRingSamples) {
+      torvak::draw_samples(p);
+      pending = 0;
+    }
+  }
+  torvak::draw_samples(p);
 }
 
 }  // namespace torvak

@@ -8,10 +8,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <span>
 
 #include "host/sim/sim_host.h"
 #include "platform/pc.h"
 #include "program/program.h"
+#include "shell/settings.h"
 
 namespace torvak {
 
@@ -47,18 +49,28 @@ struct RenderSettings {
 
 class RenderScreen {
  public:
-  // The raster starts at the top.
+  // The settings are Torvak.ini as `settings` shows it; the raster starts at the top. The
+  // samples drawn are levels, as a capture holds them (no offset to subtract).
   RenderScreen(const RenderSettings& settings, int height);
+  // With `settings` as a station run has them: the samples drawn are the station's own,
+  // less its ad_offset.
+  RenderScreen(const Settings& settings, int height);
 
   // Draws output samples [begin, end) in order.
   void draw(const RetimedSamples& samples, uint64_t begin, uint64_t end);
   // Draws one sample of `level` (for following the raster sample by sample).
   void draw_level(uint8_t level);
+  // Draws samples as the station's ring holds them.
+  void draw_samples(std::span<const int16_t> samples);
 
   const Program& program() const { return *program_; }
+  Program& program() { return *program_; }
   const Pc& pc() const { return pc_; }
+  Pc& pc() { return pc_; }
 
  private:
+  void prepare(int height);
+
   SimHost host_;
   Pc pc_;
   std::unique_ptr<Program> program_;

@@ -184,6 +184,7 @@ bool AudioDetector::pump(int64_t cycles) {
     timeline_.hold_until(time_of(produced_), held_);
     timeline_.end();
     ended_ = true;
+    file_ended_.store(true, std::memory_order_release);
     return false;
   }
   return true;

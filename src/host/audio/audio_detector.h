@@ -93,6 +93,8 @@ class AudioDetector final : public LptDevice {
   void set_tone_hz(double hz) { tone_hz_.store(hz, std::memory_order_relaxed); }
   // The newest audio heard, at the detector's rate, for one reader.
   const RecentAudio& recent_audio() const { return recent_; }
+  // A file: all of it has been heard (the recent audio grows no more).
+  bool file_ended() const { return file_ended_.load(std::memory_order_acquire); }
 
  private:
   AudioDetector(int input_rate, Resampler::Quality quality, const DetectorSettings& settings);
@@ -134,6 +136,7 @@ class AudioDetector final : public LptDevice {
   RecentAudio recent_;  // written by the audio path
   std::atomic<double> tone_hz_;
   std::atomic<double> applied_ppm_{0};
+  std::atomic<bool> file_ended_{false};
   std::atomic<int64_t> origin_{-1};   // a file's start on the emulated clock; -1: not yet
   std::atomic<uint32_t> divisor_{0};  // counter 0's, as last seen at a status read
 

@@ -1,11 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The received audio's spectrum over the last seconds as a waterfall: one column of
-// colours every 64 ms (1024-point spectra, half overlapping), the lowest frequency at
-// the bottom and half the detector's rate at the top, the newest column on the right.
-// Colours follow each bin's level above the noise floor (the median bin, followed
-// slowly), so that the picture reads the same on any sound card's level. Beside it, the
-// signal's level in the detector's band, in dB against full scale, as a bar and a
-// figure.
+// The received audio's spectrum over the last half minute as a waterfall, the way
+// radio programs show it: frequency across (0 Hz at the left, half the detector's rate
+// at the right, a scale in Hz above), time downwards (the newest row at the top, one row
+// every 64 ms: 1024-point spectra, half overlapping). Below it a line of figures: the
+// receive tone, the wheel's step, the signal's level in the detector's band, and that the
+// sound file has ended once it has.
+//
+// Colours follow the signal and the noise: each row spans from its noise floor (a low
+// percentile of its bins, followed slowly) to the recent peak, at least kMinSpanDb and at
+// most kMaxSpanDb wide; so the same picture comes from any sound card's level, noise
+// shows as dark speckle under a signal, and a clean recording does not paint its faint
+// sidelobes bright.
 //
 // The window's thread's: it reads the detector's recent audio and draws into any
 // 32-bit XRGB picture; drawing allocates nothing and does no floating point.
@@ -17,8 +22,9 @@
 #include <span>
 #include <vector>
 
-#include "host/audio/recent_audio.h"
 #include "host/audio/fft_levels.h"
+#include "host/audio/frequency_scale.h"
+#include "host/audio/recent_audio.h"
 #include "platform/bios_font.h"
 
 namespace torvak {
@@ -26,84 +32,88 @@ namespace torvak {
 // The detector's band, as the waterfall marks it: its 6 dB points either side of the
 // tone.
 inline constexpr double kDetectorHalfBandHz = 110;
-// A wheel notch moves the tone this far.
-inline constexpr double kToneStepHz = 10;
 
-// The frequency axis of a waterfall `height` rows high, 0 Hz at the bottom edge and
-// `top_hz` at the top one (row 0).
-struct FrequencyAxis {
-  int height = 0;
-  double top_hz = 0;
-  // The tone a click on row `y` sets: the row's middle in whole Hz, within the tones
-  // the detector takes.
-  double tone_at(int y) const;
-  // The row showing `hz` (clamped to the picture).
-  int row_of(double hz) const;
-};
-
-// The tone after `notches` of the wheel (+: up), within the tones the detector takes.
-double tone_after_wheel(double tone_hz, int notches);
-
-// What the waterfall marks, worked out before drawing.
+// What the waterfall shows beside the spectra, worked out before drawing.
 struct WaterfallMarks {
-  int tone_row = 0;
-  int band_top_row = 0;
-  int band_bottom_row = 0;
+  int tone_hz = 0;   // whole Hz
   int level_db = 0;  // the signal's level, whole dB
+  bool file_ended = false;
 };
 
 class Waterfall {
  public:
   static constexpr size_t kHopSamples = Spectrum::kPoints / 2;
-  static constexpr size_t kColumns = 128;  // 8.2 s at 8000 Hz
+  static constexpr size_t kRows = 512;  // 33 s at 8000 Hz
   static constexpr size_t kShownBins = Spectrum::kPoints / 2;
-  // Colours span this many dB above the noise floor.
-  static constexpr float kSpanDb = 60;
-  // The level bar's range.
-  static constexpr int kBarLowDb = -100;
-  // Right of the waterfall: the level bar and its figure.
-  static constexpr int kMeterWidth = 56;
+  static constexpr float kMinSpanDb = 25;
+  static constexpr float kMaxSpanDb = 60;
+  // The floor is a low percentile of the bins, less a margin, so that noise stays
+  // visible above black.
+  static constexpr size_t kFloorPercent = 20;
+  static constexpr float kFloorMarginDb = 3;
+  // The peak held falls this much a row (about 8 dB a second).
+  static constexpr float kPeakFallDb = 0.5f;
+  // Strips above and below the spectra.
+  static constexpr int kScaleHeight = 20;
+  static constexpr int kReadoutHeight = 20;
   // Wider waterfalls are cut to this.
-  static constexpr int kMaxFallWidth = 1024;
+  static constexpr int kMaxWidth = 2048;
 
   explicit Waterfall(int sample_rate);
 
-  // Columns for what `audio` has added since the last call (the newest kColumns at
-  // most); true when there is one.
+  // Rows for what `audio` has added since the last call (the newest kRows at most);
+  // true when there is one.
   bool update(const RecentAudio& audio, double tone_hz);
-  // One column from `samples` (Spectrum::kPoints, oldest first); the level is measured
+  // One row from `samples` (Spectrum::kPoints, oldest first); the level is measured
   // around `tone_hz`.
   void add(std::span<const float> samples, double tone_hz);
+  // A row of nothing (time going on after the sound has ended).
+  void add_silence();
 
   const Spectrum& spectrum() const { return spectrum_; }
-  // The signal's level around the tone: the highest of the last half second's columns
+  // The signal's level around the tone: the highest of the last half second's rows
   // (a keyed signal's level while keyed).
   double level_db() const;
-  FrequencyAxis axis(int height) const { return {height, spectrum_.bin_hz() * kShownBins}; }
-  WaterfallMarks marks(int height, double tone_hz) const;
-  // The colour index (0..255) of bin `bin` in the column `age` columns old.
+  FrequencyAxis axis(int width) const { return {width, top_hz_}; }
+  WaterfallMarks marks(double tone_hz, bool file_ended) const;
+  // The colour range of the newest row, in dB.
+  float bottom_db() const { return bottom_db_; }
+  float top_db() const { return top_db_; }
+  // The colour index (0..255) of bin `bin` in the row `age` rows old.
   uint8_t shade(size_t age, size_t bin) const;
   static uint32_t colour(uint8_t shade) { return palette()[shade]; }
 
-  // The meter and the waterfall into `pixels` (XRGB, `pitch` pixels a row), `width` x
-  // `height` of them; the level's figure in `font`.
+  // The scale, the spectra and the figures into `pixels` (XRGB, `pitch` pixels a row),
+  // `width` x `height` of them, the text in `font`.
   void draw(std::span<uint32_t> pixels, int pitch, int width, int height,
             const WaterfallMarks& marks, const BiosFont& font) const;
+  // Where the spectra are drawn in a picture `height` rows high.
+  static int fall_top() { return kScaleHeight; }
+  static int fall_height(int height) {
+    return height > kScaleHeight + kReadoutHeight ? height - kScaleHeight - kReadoutHeight : 0;
+  }
 
  private:
   static const std::array<uint32_t, 256>& palette();
-  void draw_meter(std::span<uint32_t> pixels, int pitch, int height, const WaterfallMarks& marks,
+  void draw_scale(std::span<uint32_t> pixels, int pitch, int width, const WaterfallMarks& marks,
                   const BiosFont& font) const;
+  void draw_readout(std::span<uint32_t> pixels, int pitch, int width, const WaterfallMarks& marks,
+                    const BiosFont& font) const;
+  void push_row(std::span<const float> db);
 
   Spectrum spectrum_;
+  int top_hz_;                   // half the rate: the highest bin shown
   std::vector<float> samples_;   // one spectrum's worth
-  std::vector<float> sorted_;    // for the median
-  std::vector<uint8_t> shades_;  // kShownBins rows of kColumns: a ring of columns
+  std::vector<float> sorted_;    // for the floor's percentile
+  std::vector<uint8_t> shades_;  // kRows rows of kShownBins: a ring of rows
   size_t newest_ = 0;
-  size_t columns_ = 0;  // held so far, up to kColumns
+  size_t rows_ = 0;  // held so far, up to kRows
   int64_t next_end_ = static_cast<int64_t>(Spectrum::kPoints);
   float floor_db_ = Spectrum::kFloorDb;
-  std::array<float, 8> levels_{};  // the last columns' levels around the tone
+  float peak_db_ = Spectrum::kFloorDb;
+  float bottom_db_ = Spectrum::kFloorDb;
+  float top_db_ = Spectrum::kFloorDb + kMinSpanDb;
+  std::array<float, 8> levels_{};  // the last rows' levels around the tone
   size_t level_next_ = 0;
 };
 

@@ -28,6 +28,7 @@ FrameDecision LiveHost::frame_decision(const Pc& pc, int64_t now, bool program_i
 }
 
 void LiveHost::idle_until(int64_t deadline) {
+  if (receive_) receive_();
   const bool frames = frames_ != nullptr && pc_ != nullptr;
   for (;;) {
     const int64_t now = clock_.now();
@@ -99,6 +100,7 @@ int64_t LiveHost::service(Pc& pc) {
   // program gets its frames in idle_until.)
   const int64_t now = clock_.now();
   if (!pc.interrupts_enabled()) return now + kAfterTickCycles;
+  if (receive_) receive_();
   FrameDecision decision = frame_decision(pc, now, false);
   if (decision.copy_now) {
     take_frame(pc, now);

@@ -40,6 +40,11 @@ class LiveHost final : public Host {
   void attach(Pc& pc) { pc_ = &pc; }
   // What the station is doing, read on the program's thread for each frame.
   void watch(std::function<StationStatus()> status) { status_ = std::move(status); }
+  // Called on the program's thread whenever it idles, and between its operations when it
+  // has not idled for a while, never inside the tick handler: where the receive history
+  // takes what the station drew since the last call. It must be quick and allocate
+  // nothing.
+  void watch_receive(std::function<void()> take) { receive_ = std::move(take); }
 
   // A key for the keyboard; dropped when the queue is full (as a full BIOS buffer
   // drops it).
@@ -63,6 +68,7 @@ class LiveHost final : public Host {
   FrameExchange* frames_;
   Pc* pc_ = nullptr;
   std::function<StationStatus()> status_;
+  std::function<void()> receive_;
   ScreenCopy screen_;
   int64_t last_copy_ = kNoCopy;
   int64_t copy_cost_ = kTimerInputHz / 1000;  // how long a copy takes, from 1 ms

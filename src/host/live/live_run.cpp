@@ -15,6 +15,8 @@
 #include "host/guard/keying_guard.h"
 #include "host/live/display_errors.h"
 #include "host/live/frame_exchange.h"
+#include "host/live/history_strip.h"
+#include "host/live/history_view.h"
 #include "host/live/live_host.h"
 #include "host/live/live_input.h"
 #include "host/live/live_port_log.h"
@@ -32,8 +34,10 @@ namespace {
 
 // Frames and input wake the window's thread; the end of the program is seen within this.
 constexpr int kEventWaitMs = 100;
-// With a waterfall the loop also wakes for its columns (one each 64 ms).
+// With a waterfall the loop also wakes for its rows (one each 64 ms).
 constexpr int kWaterfallWaitMs = 20;
+// The history's newest line grows by about three columns between two looks.
+constexpr uint64_t kHistoryEveryMs = 200;
 
 // While the transmitter is switched to send, the tick's timing is what the other station
 // sees: a program's thread at real-time priority then waits out the last stretch before
@@ -183,7 +187,17 @@ int LiveRun::run_station(const ProgramBody& body, LiveHost& host, FrameExchange&
       options_.devices != nullptr ? options_.devices->audio_detector() : nullptr;
   if (detector != nullptr) {
     waterfall = std::make_unique<WaterfallPanel>(*detector);
-    window_->set_panel(waterfall.get());
+    window_->set_waterfall(waterfall.get());
+  }
+  // Everything the station draws this session, below or beside the screen.
+  std::unique_ptr<HistoryStrip> history;
+  BiosFont history_font;
+  std::unique_ptr<HistoryView> history_view;
+  if (options_.history != nullptr) {
+    history = std::make_unique<HistoryStrip>();
+    history_font.load(config.font_path);
+    history_view = std::make_unique<HistoryView>(*history, history_font);
+    window_->set_history(history_view.get());
   }
   if (port_log_) pc.set_port_observer(port_log_.get());
 
@@ -210,14 +224,15 @@ int LiveRun::run_station(const ProgramBody& body, LiveHost& host, FrameExchange&
     static const bool settle_registered = std::atexit(&LiveRun::settle_at_exit) == 0;
     (void)settle_registered;
 
-    window_loop(host, runner, frames, waterfall.get());
+    window_loop(host, runner, frames, waterfall.get(), history.get());
     in_progress_ = nullptr;
     program_ = nullptr;
     status = runner.status();
   }  // joins the program's thread
   pc.set_speaker_sink(nullptr);
   pc.set_port_observer(nullptr);
-  if (waterfall) window_->set_panel(nullptr);
+  if (waterfall) window_->set_waterfall(nullptr);
+  if (history) window_->set_history(nullptr);
   return status;
 }
 
@@ -229,7 +244,7 @@ void LiveRun::close_window() {
 }
 
 void LiveRun::window_loop(LiveHost& host, ProgramThread& program, FrameExchange& frames,
-                          WaterfallPanel* waterfall) {
+                          WaterfallPanel* waterfall, HistoryStrip* history) {
   LiveWindow& window = *window_;
   const SignalStack signal_stack;
   // Closing the window, a window destroyed by another client and the quit signals ask
@@ -239,9 +254,15 @@ void LiveRun::window_loop(LiveHost& host, ProgramThread& program, FrameExchange&
   if (options_.devices != nullptr) {
     view.show_slant([devices = options_.devices] { return devices->slant_ppm(); });
   }
+  if (waterfall != nullptr) {
+    view.show_tone([waterfall]() -> std::optional<double> { return waterfall->tone_hz(); });
+  }
+  view.save_history(history);
+  const int wait_ms = waterfall != nullptr ? kWaterfallWaitMs : kEventWaitMs;
+  uint64_t history_due_ms = 0;
   while (!program.ended()) {
     SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, waterfall != nullptr ? kWaterfallWaitMs : kEventWaitMs) != 0) {
+    if (SDL_WaitEventTimeout(&event, wait_ms) != 0) {
       do {
         if (event.type == SDL_QUIT) {
           program.request_stop();
@@ -252,7 +273,11 @@ void LiveRun::window_loop(LiveHost& host, ProgramThread& program, FrameExchange&
     }
     if (display_lost()) program.request_stop();
     if (program.poll() == ProgramThread::State::abandoned) leave_now();
-    if (waterfall != nullptr && waterfall->update()) window.show_panel();
+    if (waterfall != nullptr && waterfall->update(SDL_GetTicks64())) window.show_waterfall();
+    if (history != nullptr && SDL_GetTicks64() >= history_due_ms) {
+      history_due_ms = SDL_GetTicks64() + kHistoryEveryMs;
+      if (options_.history->update(*history)) window.show_history();
+    }
     view.update();
   }
 }

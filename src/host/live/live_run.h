@@ -30,6 +30,7 @@ namespace torvak {
 class AudioDetector;
 class FrameExchange;
 class KeyingGuard;
+class HistoryStrip;
 class LiveClock;
 class LiveHost;
 class LivePortLog;
@@ -64,6 +65,16 @@ class LiveDevices {
   virtual AudioDetector* audio_detector() { return nullptr; }
 };
 
+// Where the receive history's rows come from: the caller's, who takes what the station
+// drew on the program's thread (LiveHost::watch_receive) and draws it into rows.
+class HistoryFeed {
+ public:
+  virtual ~HistoryFeed() = default;
+  // On the window's thread, at each turn of its loop: the rows drawn since into
+  // `strip`; true when the strip changed.
+  virtual bool update(HistoryStrip& strip) = 0;
+};
+
 struct LiveRunOptions {
   uint16_t lpt_base = 0x378;  // the printer port address the BIOS reports
   std::string parport;        // ppdev device; empty: `receiver` drives the port
@@ -78,6 +89,8 @@ struct LiveRunOptions {
   // The one DOS file the host shows in its own version (Torvak.ini under --mode);
   // nullptr: none. Outlives the run.
   FileView* file_view = nullptr;
+  // The receive history's rows; nullptr: no history. Outlives the run.
+  HistoryFeed* history = nullptr;
 };
 
 class LiveRun {
@@ -110,7 +123,7 @@ class LiveRun {
   int run_station(const ProgramBody& body, LiveHost& host, FrameExchange& frames);
   // The window's loop until the program has ended.
   void window_loop(LiveHost& host, ProgramThread& program, FrameExchange& frames,
-                   WaterfallPanel* waterfall);
+                   WaterfallPanel* waterfall, HistoryStrip* history);
   void close_window();
   // Ends the process with status 1 (the program was given up).
   [[noreturn]] void leave_now();

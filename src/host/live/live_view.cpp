@@ -89,6 +89,15 @@ void LiveView::save_picture() {
   const std::string name = torvak::save_picture(picture_dir_, local, *frame, error);
   notice_ = name.empty() ? "picture not saved: " + error : "saved " + name;
   if (name.empty()) std::fprintf(stderr, "torvak: %s\n", notice_.c_str());
+  if (!name.empty() && history_ != nullptr && history_->end() > 0) {
+    const std::string history = save_history_picture(picture_dir_, name, *history_, error);
+    if (history.empty()) {
+      std::fprintf(stderr, "torvak: the history's picture was not saved: %s\n", error.c_str());
+      notice_ += ", history not saved";
+    } else {
+      notice_ += " and " + history;
+    }
+  }
   notice_until_ms_ = SDL_GetTicks64() + kNoticeMs;
   show_title();
 }
@@ -100,12 +109,20 @@ void LiveView::show_title() {
   if (slant_ppm_) {
     if (const std::optional<double> ppm = slant_ppm_()) slant = std::lround(*ppm);
   }
+  std::optional<long> tone;
+  if (tone_hz_) {
+    if (const std::optional<double> hz = tone_hz_()) tone = std::lround(*hz);
+  }
   // Built anew only when something in it changed (most frames change only the raster).
-  if (status == title_status_ && slant == title_slant_ && notice_ == title_notice_) return;
+  if (status == title_status_ && slant == title_slant_ && tone == title_tone_ &&
+      notice_ == title_notice_) {
+    return;
+  }
   title_status_ = status;
   title_slant_ = slant;
+  title_tone_ = tone;
   title_notice_ = notice_;
-  window_.set_title(window_title(status, slant, notice_));
+  window_.set_title(window_title(status, slant, notice_, tone));
 }
 
 }  // namespace torvak

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The window's side of a live run (main thread): shows the newest frame, keeps the
 // title saying what the station does, and takes the window's own keys (PrintScreen
-// for a picture of the screen, Alt+Enter for full screen).
+// for a picture of the screen and one of the receive history, Alt+Enter for full
+// screen).
 #pragma once
 
 #include <SDL2/SDL_events.h>
@@ -15,6 +16,7 @@
 #include <utility>
 
 #include "host/live/frame_exchange.h"
+#include "host/live/history_strip.h"
 #include "host/live/live_window.h"
 #include "host/live/station_status.h"
 
@@ -37,6 +39,10 @@ class LiveView {
   void show_slant(std::function<std::optional<double>()> slant_ppm) {
     slant_ppm_ = std::move(slant_ppm);
   }
+  // Where the title reads the receive tone (Hz; the window's thread's answer).
+  void show_tone(std::function<std::optional<double>()> tone_hz) { tone_hz_ = std::move(tone_hz); }
+  // The history PrintScreen saves beside the screen (nullptr: none); it outlives the view.
+  void save_history(const HistoryStrip* history) { history_ = history; }
 
  private:
   void save_picture();
@@ -49,8 +55,11 @@ class LiveView {
   uint64_t notice_until_ms_ = 0;
   // What the title was last built from (a menu status with no notice: the initial title).
   std::function<std::optional<double>()> slant_ppm_;
+  std::function<std::optional<double>()> tone_hz_;
+  const HistoryStrip* history_ = nullptr;
   StationStatus title_status_;
   std::optional<long> title_slant_;
+  std::optional<long> title_tone_;
   std::string title_notice_;
   // An SDL event for each frame published, pushed by a thread of its own: the
   // window's thread then sleeps until there is something to show, and the program's

@@ -43,4 +43,17 @@ std::string save_picture(const std::filesystem::path& dir, const std::tm& when, 
   return {};
 }
 
+std::string save_history_picture(const std::filesystem::path& dir, const std::string& screen_name,
+                                 const HistoryStrip& history, std::string& error) {
+  std::string name = screen_name;
+  const size_t dot = name.rfind(".png");
+  name.insert(dot == std::string::npos ? name.size() : dot, "-history");
+  std::error_code ec;
+  if (std::filesystem::exists(dir / name, ec)) {
+    error = name + " exists already";
+    return {};
+  }
+  return history.write_png(dir / name, error) ? name : std::string();
+}
+
 }  // namespace torvak

@@ -34,7 +34,7 @@ const char* activity_text(StationActivity activity) {
 }  // namespace
 
 std::string window_title(const StationStatus& status, std::optional<long> slant_ppm,
-                         std::string_view notice) {
+                         std::string_view notice, std::optional<long> tone_hz) {
   std::string title = "Torvak";
   if (const char* activity = activity_text(status.activity)) {
     title += " - ";
@@ -47,6 +47,11 @@ std::string window_title(const StationStatus& status, std::optional<long> slant_
   if (status.capture_name[0] != '\0') {
     title += " - capture to ";
     append_name(title, status.capture_name.data());
+  }
+  if (tone_hz) {
+    title += " - tone ";
+    title += std::to_string(*tone_hz);
+    title += " Hz";
   }
   if (slant_ppm) {
     title += " - slant ";

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The waterfall on generated sound: tones at their frequencies, two at once, the noise
-// floor's level, the colours and marks drawn, and the tuning by click and wheel, with
-// the detector then hearing the signal clicked on.
+// floor's level, the scale's labels, the colour range on clean and noisy sound, what is
+// drawn, and the tuning by click and wheel, with the detector then hearing the signal
+// clicked on.
 #include "host/audio/waterfall.h"
 
 #include <gtest/gtest.h>
@@ -9,9 +10,11 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 #include "audio_fixtures.h"
 #include "host/audio/tone_detector.h"
+#include "host/common/pixel_text.h"
 #include "sim_machine.h"
 
 namespace torvak::test {
@@ -97,20 +100,21 @@ TEST(SpectrumTest, NoiseFloorReadsItsPower) {
   EXPECT_EQ(silent.band_db(0, 4000), Spectrum::kFloorDb);
 }
 
-TEST(FrequencyAxisTest, ClickSetsTheToneOfItsRowAndTheWheelNudgesIt) {
-  for (const int height : {350, 400, 480, 1000}) {
-    SCOPED_TRACE(height);
-    const FrequencyAxis axis{height, 4000};
-    const double row_hz = 4000.0 / height;
-    for (const double hz : {245.0, 1000.0, 1500.0, 2999.0}) {
-      // A click on the row that shows a frequency sets that frequency, within half a row.
-      EXPECT_NEAR(axis.tone_at(axis.row_of(hz)), hz, row_hz / 2 + 0.5);
+TEST(FrequencyAxisTest, ClickSetsTheToneOfItsColumnAndTheWheelNudgesIt) {
+  for (const int width : {256, 640, 1000, 1280}) {
+    SCOPED_TRACE(width);
+    const FrequencyAxis axis{width, 4000};
+    const double column_hz = 4000.0 / width;
+    for (const int hz : {245, 1000, 1500, 2999}) {
+      // A click on the column that shows a frequency sets that frequency, within half a
+      // column.
+      EXPECT_NEAR(axis.tone_at(axis.column_of(hz)), hz, column_hz / 2 + 0.5);
     }
-    // Higher rows higher tones; the edges keep to the tones the detector takes.
-    EXPECT_GT(axis.tone_at(height / 3), axis.tone_at(height / 2));
-    EXPECT_EQ(axis.tone_at(0), 3500);
-    EXPECT_EQ(axis.tone_at(height - 1), 100);
-    EXPECT_EQ(axis.tone_at(-5), 3500);
+    // Columns to the right higher tones; the edges keep to the tones the detector takes.
+    EXPECT_GT(axis.tone_at(width / 2), axis.tone_at(width / 3));
+    EXPECT_EQ(axis.tone_at(width - 1), 3500);
+    EXPECT_EQ(axis.tone_at(0), 100);
+    EXPECT_EQ(axis.tone_at(width + 5), 3500);
   }
   struct Wheel {
     double tone_hz;
@@ -123,7 +127,66 @@ TEST(FrequencyAxisTest, ClickSetsTheToneOfItsRowAndTheWheelNudgesIt) {
   }
 }
 
-// The newest column's brightest shown bin.
+// The labelled ticks of a scale: their step, their frequencies and their columns.
+struct Labels {
+  int step_hz;
+  std::vector<int> hz;
+  std::vector<int> x;
+};
+
+Labels labels_of(const FrequencyScale& scale) {
+  Labels labels{scale.label_hz, {}, {}};
+  for (size_t i = 0; i < scale.count; ++i) {
+    if (!scale.ticks[i].labelled) continue;
+    labels.hz.push_back(scale.ticks[i].hz);
+    labels.x.push_back(scale.ticks[i].x);
+  }
+  return labels;
+}
+
+TEST(FrequencyScaleTest, LabelsTheFrequenciesAtTheirColumnsWithRoomBetween) {
+  struct Case {
+    int width, top_hz;
+    Labels expected;
+  };
+  const Case cases[] = {
+      // Beside a doubled screen: 6.25 Hz a pixel, a label every 500 Hz (200 Hz would be
+      // 32 pixels apart); 0 Hz and 4000 Hz would stick out of the picture.
+      {640,
+       4000,
+       {500, {500, 1000, 1500, 2000, 2500, 3000, 3500}, {80, 160, 240, 320, 400, 480, 560}}},
+      // Twice as wide: every 200 Hz.
+      {1280,
+       4000,
+       {200,
+        {200, 400, 600, 800, 1000, 1200, 1400, 1600, 1800, 2000, 2200, 2400, 2600, 2800, 3000, 3200,
+         3400, 3600, 3800},
+        {64, 128, 192, 256, 320, 384, 448, 512, 576, 640, 704, 768, 832, 896, 960, 1024, 1088, 1152,
+         1216}}},
+      // Narrow: every 1000 Hz.
+      {256, 4000, {1000, {1000, 2000, 3000}, {64, 128, 192}}},
+      // Another rate: 6000 Hz across 640 pixels, 500 Hz 53 pixels apart.
+      {640,
+       6000,
+       {500,
+        {500, 1000, 1500, 2000, 2500, 3000, 3500, 4000, 4500, 5000, 5500},
+        {53, 106, 160, 213, 266, 320, 373, 426, 480, 533, 586}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.width);
+    const FrequencyScale scale = frequency_scale({c.width, c.top_hz});
+    const Labels labels = labels_of(scale);
+    EXPECT_EQ(labels.step_hz, c.expected.step_hz);
+    EXPECT_EQ(labels.hz, c.expected.hz);
+    EXPECT_EQ(labels.x, c.expected.x);
+    // Between labels shorter ticks, never closer than 4 pixels.
+    for (size_t i = 1; i < scale.count; ++i) {
+      EXPECT_GE(scale.ticks[i].x - scale.ticks[i - 1].x, 4);
+    }
+  }
+}
+
+// The newest row's brightest shown bin.
 size_t brightest_bin(const Waterfall& waterfall) {
   size_t best = 0;
   for (size_t k = 1; k < Waterfall::kShownBins; ++k) {
@@ -132,49 +195,100 @@ size_t brightest_bin(const Waterfall& waterfall) {
   return best;
 }
 
-TEST(WaterfallTest, ColoursTheToneAboveTheNoiseAndMarksTheBand) {
-  // A tone 30 dB above noise, 20 columns of it: bright at its bin, dark around, and
-  // the same on a quiet card as on a loud one (colours follow the floor).
+size_t bin_of(const Waterfall& waterfall, double hz) {
+  return static_cast<size_t>(std::lround(hz / waterfall.spectrum().bin_hz()));
+}
+
+TEST(WaterfallTest, ColoursSpanFromTheNoiseToTheSignalAndLeaveACleanFilesSidelobesDark) {
+  // A tone over noise 40 dB under it: bright at its bin, the noise dark but not black, and
+  // the same on a quiet card as on a loud one.
   for (const double scale : {1.0, 0.01}) {
     SCOPED_TRACE(scale);
     Waterfall waterfall(kRate);
-    for (int column = 0; column < 20; ++column) {
-      std::vector<float> sound = sine(1500, 0.3 * scale, Spectrum::kPoints, column);
-      add_noise(sound, 0.01 * scale, static_cast<uint32_t>(column + 1));
+    for (int row = 0; row < 20; ++row) {
+      std::vector<float> sound = sine(1500, 0.3 * scale, Spectrum::kPoints, row);
+      add_noise(sound, 0.03 * scale, static_cast<uint32_t>(row + 1));
       waterfall.add(sound, 1500);
     }
-    const auto bin = static_cast<size_t>(std::lround(1500 / waterfall.spectrum().bin_hz()));
+    const size_t bin = bin_of(waterfall, 1500);
     EXPECT_LE(std::abs(static_cast<int>(brightest_bin(waterfall)) - static_cast<int>(bin)), 1);
-    EXPECT_GT(waterfall.shade(0, bin), 200);
-    EXPECT_LT(waterfall.shade(0, 100), 110);
-    EXPECT_EQ(waterfall.shade(Waterfall::kColumns - 1, bin), 0);  // older than the sound: black
+    EXPECT_GT(waterfall.shade(0, bin), 220);
+    int dark = 0, black = 0;
+    for (size_t k = 20; k < 150; ++k) {
+      dark += waterfall.shade(0, k) < 110 ? 1 : 0;
+      black += waterfall.shade(0, k) == 0 ? 1 : 0;
+    }
+    EXPECT_EQ(dark, 130);
+    EXPECT_LT(black, 40);  // the noise shows
+    // The range: up to the tone, down to the noise.
+    EXPECT_NEAR(waterfall.top_db(), db_of(0.3 * scale) - 0.7, 1.5);
+    EXPECT_LT(waterfall.top_db() - waterfall.bottom_db(), Waterfall::kMaxSpanDb - 3);
+    EXPECT_EQ(waterfall.shade(Waterfall::kRows - 1, bin), 0);  // older than the sound: black
     EXPECT_NEAR(waterfall.level_db(), db_of(0.3 * scale), 0.5);
   }
 
-  // Drawn: the tone's row in the tone's colour, the newest column of a row away from
-  // the marks as its shade, the level's bar up to its figure.
+  // A clean tone, no noise at all: the range spans kMaxSpanDb under the tone, and the
+  // window's sidelobes a few bins away, far under that, stay black.
+  Waterfall clean(kRate);
+  for (int row = 0; row < 20; ++row) clean.add(sine(1500, 0.3, Spectrum::kPoints, row), 1500);
+  EXPECT_NEAR(clean.top_db() - clean.bottom_db(), Waterfall::kMaxSpanDb, 0.01);
+  const size_t bin = bin_of(clean, 1500);
+  EXPECT_GT(clean.shade(0, bin), 220);
+  for (size_t k = 0; k < Waterfall::kShownBins; ++k) {
+    if (k + 6 < bin || k > bin + 6) {
+      ASSERT_EQ(clean.shade(0, k), 0) << k;
+    }
+  }
+
+  // Silence: nothing bright anywhere.
+  Waterfall silent(kRate);
+  for (int row = 0; row < 5; ++row) silent.add(std::vector<float>(Spectrum::kPoints), 1000);
+  EXPECT_LT(silent.shade(0, 100), 40);
+}
+
+TEST(WaterfallTest, DrawsTheScaleTheSpectraNewestOnTopAndTheFigures) {
   Waterfall waterfall(kRate);
-  for (int column = 0; column < 4; ++column) {
-    std::vector<float> sound = sine(2000, 0.1, Spectrum::kPoints, column);
-    add_noise(sound, 0.001, static_cast<uint32_t>(column + 1));
+  for (int row = 0; row < 4; ++row) {
+    std::vector<float> sound = sine(2000, 0.1, Spectrum::kPoints, row);
+    add_noise(sound, 0.001, static_cast<uint32_t>(row + 1));
     waterfall.add(sound, 1000);
   }
-  constexpr int kWidth = 200, kHeight = 400;
+  constexpr int kWidth = 640, kHeight = 200;
   std::vector<uint32_t> picture(kWidth * kHeight, 0xABCDEF);
   BiosFont font;
   font.load(PcConfig{}.font_path);
-  const WaterfallMarks marks = waterfall.marks(kHeight, 1000);
-  EXPECT_NEAR(waterfall.axis(kHeight).tone_at(marks.tone_row), 1000, 5);
-  EXPECT_LT(marks.band_top_row, marks.tone_row);
-  EXPECT_GT(marks.band_bottom_row, marks.tone_row);
+  const WaterfallMarks marks = waterfall.marks(1000, false);
+  EXPECT_EQ(marks.tone_hz, 1000);
   waterfall.draw(picture, kWidth, kWidth, kHeight, marks, font);
-  const int fall_width = kWidth - Waterfall::kMeterWidth;
-  const int signal_row = waterfall.axis(kHeight).row_of(2000);
-  EXPECT_EQ(picture[static_cast<size_t>(marks.tone_row * kWidth + 10)], 0xFF3030u);
-  EXPECT_EQ(picture[static_cast<size_t>(signal_row * kWidth + fall_width - 1)],
-            Waterfall::colour(std::max(waterfall.shade(0, 256), waterfall.shade(0, 257))));
-  EXPECT_GT(waterfall.shade(0, 256), 200);
+  const auto at = [&](int x, int y) { return picture[static_cast<size_t>(y * kWidth + x)]; };
   EXPECT_EQ(std::count(picture.begin(), picture.end(), 0xABCDEFu), 0);  // every pixel drawn
+
+  // The scale: the label "1500" centred over its column (240), in the font's pixels.
+  std::vector<uint32_t> label(kWidth * Waterfall::kScaleHeight, 0);
+  draw_text(label, kWidth, kWidth, Waterfall::kScaleHeight, 240 - 16, 0, "1500", font, 1);
+  std::vector<uint32_t> inks;
+  for (int y = 0; y < BiosFont::kHeight; ++y) {
+    for (int x = 240 - 16; x < 240 + 16; ++x) {
+      if (label[static_cast<size_t>(y * kWidth + x)] != 0) inks.push_back(at(x, y));
+    }
+  }
+  const size_t label_pixels = inks.size();
+  EXPECT_EQ(std::count(inks.begin(), inks.end(), inks.front()), label_pixels);  // one colour
+  EXPECT_NE(inks.front(), at(0, 1));                                            // not the strip's
+  EXPECT_GT(label_pixels, 20);
+  // The tone's mark on the scale at its column, red.
+  const int tone_x = waterfall.axis(kWidth).column_of(1000);
+  EXPECT_EQ(tone_x, 160);
+  EXPECT_EQ(at(tone_x, Waterfall::kScaleHeight - 1), 0xFF3030u);
+  // The newest row at the top of the spectra shows the newest shades; below the rows
+  // held, black.
+  const size_t signal = bin_of(waterfall, 2000);
+  const int signal_x = waterfall.axis(kWidth).column_of(2000);
+  EXPECT_EQ(at(signal_x, Waterfall::fall_top() + 1),
+            Waterfall::colour(std::max({waterfall.shade(1, signal - 1), waterfall.shade(1, signal),
+                                        waterfall.shade(1, signal + 1)})));
+  EXPECT_GT(waterfall.shade(0, signal), 200);
+  EXPECT_EQ(at(signal_x, Waterfall::fall_top() + 10), 0u);
 }
 
 // The operator sees a signal away from the tone, clicks on it, and the detector hears
@@ -201,11 +315,11 @@ TEST(WaterfallTest, ClickOnTheSignalTunesTheDetectorToIt) {
   ASSERT_TRUE(waterfall.update(reader.detector().recent_audio(), reader.detector().tone_hz()));
   EXPECT_LT(waterfall.level_db(), -40);
 
-  constexpr int kHeight = 400;
-  const FrequencyAxis axis = waterfall.axis(kHeight);
-  const int clicked_row =
-      axis.row_of(static_cast<double>(brightest_bin(waterfall)) * waterfall.spectrum().bin_hz());
-  const double tone = axis.tone_at(clicked_row);
+  constexpr int kWidth = 640;
+  const FrequencyAxis axis = waterfall.axis(kWidth);
+  const int clicked = axis.column_of(static_cast<int>(
+      static_cast<double>(brightest_bin(waterfall)) * waterfall.spectrum().bin_hz()));
+  const double tone = axis.tone_at(clicked);
   EXPECT_NEAR(tone, 1620, waterfall.spectrum().bin_hz());
   reader.detector().set_tone_hz(tone);
   EXPECT_EQ(reader.detector().tone_hz(), tone);

@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include "host/live/live_window.h"
+#include "host/live/window_geometry.h"
 #include "shell/main_menu.h"
 #include "sim_machine.h"
 
@@ -39,21 +41,24 @@ std::vector<uint32_t> simulated_menu() {
   return menu;
 }
 
-// Whether a picture the offscreen driver saved is `screen` (640 x 400), enlarged by a
-// whole factor.
+// Whether a picture the offscreen driver saved shows `screen` (640 x 400), enlarged by a
+// whole factor, where the window's layout puts it beside the receive history.
 bool shows(const std::filesystem::path& bmp, const std::vector<uint32_t>& screen) {
   SDL_Surface* loaded = SDL_LoadBMP(bmp.c_str());
   if (loaded == nullptr) return false;  // still being written
   SDL_Surface* rgb = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGB888, 0);
   SDL_FreeSurface(loaded);
   if (rgb == nullptr) return false;
-  const int k = rgb->w / 640;
-  bool same = k > 0 && rgb->w == 640 * k && rgb->h == 400 * k;
-  for (int y = 0; same && y < rgb->h; ++y) {
-    const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(rgb->pixels) +
-                                                        static_cast<ptrdiff_t>(y) * rgb->pitch);
-    for (int x = 0; same && x < rgb->w; ++x) {
-      same = (row[x] & 0xFFFFFF) == screen[static_cast<size_t>(y / k * 640 + x / k)];
+  const WindowLayout layout = lay_out_window({640, 400}, {rgb->w, rgb->h},
+                                             DockContent{false, LiveWindow::kHistoryDefaultWidth});
+  const int k = layout.scale;
+  const PixelRect& area = layout.screen;
+  bool same = k > 0 && layout.history.width > 0 && area.width == 640 * k && area.height == 400 * k;
+  for (int y = 0; same && y < area.height; ++y) {
+    const auto* row = reinterpret_cast<const uint32_t*>(
+        static_cast<const uint8_t*>(rgb->pixels) + static_cast<ptrdiff_t>(area.y + y) * rgb->pitch);
+    for (int x = 0; same && x < area.width; ++x) {
+      same = (row[area.x + x] & 0xFFFFFF) == screen[static_cast<size_t>(y / k * 640 + x / k)];
     }
   }
   SDL_FreeSurface(rgb);

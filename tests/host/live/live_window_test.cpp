@@ -6,19 +6,25 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <numbers>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "host/audio/audio_detector.h"
+#include "host/common/pixel_text.h"
 #include "host/live/frame_exchange.h"
+#include "host/live/history_strip.h"
+#include "host/live/history_view.h"
 #include "host/live/waterfall_panel.h"
 #include "host/live/window_geometry.h"
+#include "platform/pc.h"
 
 namespace torvak {
 namespace {
@@ -42,7 +48,7 @@ uint32_t& at(Frame& frame, int x, int y) {
 }
 
 class LiveWindowTest : public ::testing::Test {
- protected:
+ public:
   void SetUp() override {
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
     ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
@@ -71,12 +77,12 @@ class LiveWindowTest : public ::testing::Test {
   // Every pixel of the window: the frame's where the screen lands, black elsewhere.
   void expect_window_shows(const Frame& frame) const {
     const PixelSize size = surface_size();
-    const ScreenPlacement p = place_screen({frame.width, frame.height}, size);
+    const WindowLayout p = lay_out_window({frame.width, frame.height}, size);
     ASSERT_GT(p.scale, 0);
     int wrong = 0;
     for (int y = 0; y < size.height; ++y) {
       for (int x = 0; x < size.width; ++x) {
-        const PixelRect& a = p.area;
+        const PixelRect& a = p.screen;
         const bool inside = x >= a.x && x < a.x + a.width && y >= a.y && y < a.y + a.height;
         const uint32_t expected =
             inside ? frame.pixels[static_cast<size_t>((y - a.y) / p.scale * frame.width +
@@ -176,9 +182,27 @@ TEST_F(LiveWindowTest, SetsTheTitle) {
   EXPECT_STREQ(SDL_GetWindowTitle(window->sdl_window()), "Torvak - receive");
 }
 
-// With received audio: the waterfall right of the screen, at the screen's factor, drawn
-// as the panel draws it; a click on it tunes the detector there, the wheel nudges it.
-TEST_F(LiveWindowTest, TheWaterfallSitsBesideTheScreenAndTunesTheDetector) {
+// Every pixel of `area` in the window as `paint` draws it.
+template <typename Paint>
+void expect_area_shows(const LiveWindowTest& test, const PixelRect& area, const Paint& paint) {
+  std::vector<uint32_t> drawn(static_cast<size_t>(area.width * area.height));
+  paint(std::span(drawn), area.width, area.height);
+  int wrong = 0;
+  for (int y = 0; y < area.height; ++y) {
+    for (int x = 0; x < area.width; ++x) {
+      const uint32_t expected = drawn[static_cast<size_t>(y * area.width + x)] & 0xFFFFFF;
+      const uint32_t shown = test.shown_at(area.x + x, area.y + y);
+      if (shown != expected && wrong++ == 0) {
+        ADD_FAILURE() << "at " << x << "," << y << ": " << std::hex << shown << " for " << expected;
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+}
+
+// With received audio: the waterfall in the dock, drawn as the panel draws it; a click
+// on it tunes the detector there, the wheel nudges it.
+TEST_F(LiveWindowTest, TheWaterfallSitsInTheDockAndTunesTheDetector) {
   const std::unique_ptr<AudioDetector> detector =
       AudioDetector::for_capture(8000, 0, DetectorSettings{});
   std::vector<float> tone(8000);
@@ -188,55 +212,101 @@ TEST_F(LiveWindowTest, TheWaterfallSitsBesideTheScreenAndTunesTheDetector) {
   }
   detector->capture(tone, 0);
   WaterfallPanel panel(*detector);
-  ASSERT_TRUE(panel.update());
-  window->set_panel(&panel);
+  ASSERT_TRUE(panel.update(0));
+  window->set_waterfall(&panel);
 
   const Frame frame = pattern(100, 60);
   window->show(frame);
-  // Twice, the panel's 256 pixels included, on the 1024 x 768 desk.
-  ASSERT_EQ(surface_size(), (PixelSize{712, 120}));
-  const ScreenPlacement p = place_screen({100, 60}, surface_size(), WaterfallPanel::kWidth);
-  ASSERT_EQ(p.panel, (PixelRect{200, 0, 512, 120}));
-
-  const auto expect_panel_shown = [&] {
-    std::vector<uint32_t> drawn(static_cast<size_t>(p.panel.width * p.panel.height));
-    panel.draw(drawn, p.panel.width, p.panel.width, p.panel.height);
-    int wrong = 0;
-    for (int y = 0; y < p.panel.height; ++y) {
-      for (int x = 0; x < p.panel.width; ++x) {
-        const uint32_t expected = drawn[static_cast<size_t>(y * p.panel.width + x)] & 0xFFFFFF;
-        const uint32_t shown = shown_at(p.panel.x + x, p.panel.y + y);
-        if (shown != expected && wrong++ == 0) {
-          ADD_FAILURE() << "panel at " << x << "," << y << ": " << std::hex << shown << " for "
-                        << expected;
-        }
-      }
-    }
-    EXPECT_EQ(wrong, 0);
+  // Ten times on the 1024 x 768 desk, the waterfall below (it does not fit beside).
+  ASSERT_EQ(surface_size(), (PixelSize{1000, 768}));
+  const PixelRect area = window->layout().waterfall;
+  ASSERT_EQ(area, (PixelRect{0, 600, 1000, 148}));
+  const auto panel_paint = [&](std::span<uint32_t> pixels, int width, int height) {
+    panel.draw(pixels, width, width, height);
   };
-  expect_panel_shown();
-  EXPECT_EQ(shown_at(199, 119), frame.pixels[59 * 100 + 99]);  // the screen's last
+  expect_area_shows(*this, area, panel_paint);
+  EXPECT_EQ(shown_at(999, 599), frame.pixels[59 * 100 + 99]);  // the screen's last
 
-  // A click on the screen is not the panel's; one on the panel's row 30 tunes there.
+  // A click on the screen is not the dock's; one on the spectra at column 600 tunes there.
   SDL_Event click{};
   click.type = SDL_MOUSEBUTTONDOWN;
   click.button.button = SDL_BUTTON_LEFT;
-  click.button.x = 199;
-  click.button.y = 30;
+  click.button.x = 600;
+  click.button.y = 599;
   EXPECT_FALSE(window->handle_mouse(click));
   EXPECT_EQ(detector->tone_hz(), 1000);
-  click.button.x = 200;
+  click.button.y = 600 + 40;
   EXPECT_TRUE(window->handle_mouse(click));
-  const double clicked_hz = 4000.0 * (120 - 30 - 0.5) / 120;  // the row's middle
+  const double clicked_hz = 4000.0 * (600 + 0.5) / 1000;  // the column's middle
   EXPECT_NEAR(detector->tone_hz(), clicked_hz, 1);
-  expect_panel_shown();  // the tone's mark moved with it
+  EXPECT_EQ(panel.tone_hz(), detector->tone_hz());
+  expect_area_shows(*this, area, panel_paint);  // the tone's mark moved with it
 
   SDL_Event wheel{};
   wheel.type = SDL_MOUSEWHEEL;
   wheel.wheel.y = -2;
   EXPECT_TRUE(window->handle_mouse(wheel));
-  EXPECT_NEAR(detector->tone_hz(), clicked_hz - 20, 1);
-  expect_panel_shown();
+  EXPECT_NEAR(detector->tone_hz(), clicked_hz - 2 * kToneStepHz, 1);
+  expect_area_shows(*this, area, panel_paint);
+}
+
+// The history in the dock beside the waterfall; the wheel over it scrolls it back.
+TEST_F(LiveWindowTest, TheHistorySitsInTheDockAndTheWheelScrollsItBack) {
+  HistoryStrip strip;
+  HistoryStrip::Colours colours{};
+  for (size_t v = 0; v < colours.size(); ++v) colours[v] = static_cast<uint32_t>(v * 0x010101);
+  strip.start_run(640, 10, colours);
+  std::vector<uint8_t> row(640);
+  for (int r = 0; r < 500; ++r) {
+    std::fill(row.begin(), row.end(), static_cast<uint8_t>(r % 251));
+    strip.append(row);
+  }
+  BiosFont font;
+  HistoryView view(strip, font);
+  window->set_history(&view);
+  const Frame frame = pattern(100, 60);
+  window->show(frame);
+  ASSERT_EQ(surface_size(), (PixelSize{1000, 768}));
+  const PixelRect area = window->layout().history;
+  ASSERT_EQ(area, (PixelRect{0, 600, 1000, 148}));
+  ASSERT_EQ(window->layout().history_scale, 1);
+  // Following: the newest row at the bottom, the strip centred in the wider view.
+  EXPECT_EQ(shown_at(179 + 10, area.y + area.height - 1), 499u % 251 * 0x010101);
+  EXPECT_EQ(shown_at(178, area.y + area.height - 1), 0u);
+  const auto view_paint = [&](std::span<uint32_t> pixels, int width, int height) {
+    view.draw(pixels, width, width, height, 1);
+  };
+  expect_area_shows(*this, area, view_paint);
+
+  // Three notches up over it: three lines of ten rows back.
+  SDL_Event wheel{};
+  wheel.type = SDL_MOUSEWHEEL;
+  wheel.wheel.y = 3;
+  wheel.wheel.mouseX = 20;
+  wheel.wheel.mouseY = area.y + 5;
+  EXPECT_TRUE(window->handle_mouse(wheel));
+  EXPECT_FALSE(view.following());
+  EXPECT_EQ(shown_at(179 + 500, area.y + area.height - 1), 469u % 251 * 0x010101);
+  expect_area_shows(*this, area, view_paint);
+
+  // The line of text under the dock shows what it is given, in the BIOS font.
+  const PixelRect line = window->layout().text_line;
+  ASSERT_EQ(line, (PixelRect{0, 748, 1000, 20}));
+  const auto lit = [&] {
+    int count = 0;
+    for (int y = line.y; y < line.y + line.height; ++y) {
+      for (int x = line.x; x < line.x + 100; ++x) count += shown_at(x, y) == 0xE0E0E0 ? 1 : 0;
+    }
+    return count;
+  };
+  EXPECT_EQ(lit(), 0);
+  BiosFont loaded;
+  loaded.load(PcConfig{}.font_path);
+  std::vector<uint32_t> expected(100 * 20, 0);
+  draw_text(expected, 100, 100, 20, 4, 2, "CQ DE", loaded, 1);
+  window->set_text_line("CQ DE");
+  EXPECT_EQ(lit(), std::count(expected.begin(), expected.end(), 1u));
+  EXPECT_GT(lit(), 20);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 namespace torvak {
 namespace {
@@ -74,6 +75,27 @@ TEST_F(PictureDir, AFailureSaysWhyAndLeavesNoFile) {
   EXPECT_EQ(save_picture(dir, christmas(), Frame{}, error), "");
   EXPECT_FALSE(error.empty());
   EXPECT_TRUE(std::filesystem::is_empty(dir));
+}
+
+// PrintScreen's second picture: the history, named after the screen's, never replacing a
+// file, none left where nothing was received.
+TEST_F(PictureDir, TheHistorysPictureGoesBesideTheScreens) {
+  HistoryStrip history;
+  HistoryStrip::Colours colours{};
+  colours[3] = 0x00FF00;
+  history.start_run(8, 4, colours);
+  history.append(std::vector<uint8_t>(8, 3));
+  std::string error;
+  EXPECT_EQ(save_history_picture(dir, "torvak-2026-12-25-031501-2.png", history, error),
+            "torvak-2026-12-25-031501-2-history.png")
+      << error;
+  EXPECT_EQ(read("torvak-2026-12-25-031501-2-history.png").substr(0, 8), "\x89PNG\r\n\x1a\n");
+  EXPECT_EQ(save_history_picture(dir, "torvak-2026-12-25-031501-2.png", history, error), "");
+  EXPECT_NE(error.find("exists already"), std::string::npos) << error;
+
+  const HistoryStrip nothing;
+  EXPECT_EQ(save_history_picture(dir, "torvak-2026-12-25-031501-3.png", nothing, error), "");
+  EXPECT_FALSE(std::filesystem::exists(dir / "torvak-2026-12-25-031501-3-history.png"));
 }
 
 }  // namespace

@@ -35,6 +35,7 @@ TEST(WindowTitle, SaysWhatTheStationDoes) {
     const char* notice;
     const char* expected;
     std::optional<long> slant = {};
+    std::optional<long> tone = {};
   } cases[] = {
       {status(A::menu), "", "Torvak"},
       {status(A::receive), "", "Torvak - receive"},
@@ -64,8 +65,14 @@ TEST(WindowTitle, SaysWhatTheStationDoes) {
        "Torvak - receive - capture to HELLRX1.HRX - slant -3 ppm - saved "
        "torvak-2026-12-25-031501.png",
        -3},
+      // With received audio, the tone listened for, before the slant.
+      {status(A::receive), "", "Torvak - receive - tone 1000 Hz", {}, 1000},
+      {status(A::receive, "HELLRX1.HRX"), "",
+       "Torvak - receive - capture to HELLRX1.HRX - tone 1620 Hz - slant +5 ppm", 5, 1620},
   };
-  for (const Case& c : cases) EXPECT_EQ(window_title(c.status, c.slant, c.notice), c.expected);
+  for (const Case& c : cases) {
+    EXPECT_EQ(window_title(c.status, c.slant, c.notice, c.tone), c.expected);
+  }
 }
 
 }  // namespace
