@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "host/band/sim_radio.h"
 #include "shell/main_menu.h"
@@ -26,7 +27,7 @@ class ProgramRun : public ::testing::Test {
   static int64_t seconds(double s) { return SimMachine::seconds(s); }
 
   // Torvak.ini holding the defaults, with the value of each (1-based) line given replaced.
-  void settings(std::initializer_list<std::pair<int, std::string>> values) {
+  void settings(const std::vector<std::pair<int, std::string>>& values) {
     std::string lines[18] = {"0",  "8.163000", "2",  "1", "16.000000", "800", "0", "32", "0",
                              "32", "32",       "32", "1", "110",       "0",   "0", "0",  "0"};
     for (const auto& [line, value] : values) lines[line - 1] = value;

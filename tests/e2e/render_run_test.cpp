@@ -43,12 +43,7 @@ class RenderRunTest : public test::ProgramRun, public ::testing::WithParamInterf
 
 TEST_P(RenderRunTest, ThePictureHoldsTheScreensRasterPixelForPixel) {
   const Case& c = GetParam();
-  std::string lines[18] = {"0",  "8.163000", "2",  "1", "16.000000", "800", "0", "32", "0",
-                           "32", "32",       "32", "1", "110",       "0",   "0", "0",  "0"};
-  for (const auto& [line, value] : c.settings) lines[line - 1] = value;
-  std::string ini;
-  for (const std::string& value : lines) ini += std::string(18, '.') + ":  " + value + " \r\n";
-  m.dir.write("Torvak.ini", ini);
+  settings(c.settings);
 
   SimRadio radio;
   m.pc.plug_lpt(&radio);

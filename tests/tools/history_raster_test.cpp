@@ -73,12 +73,7 @@ class HistoryAgainstRender : public test::ProgramRun, public ::testing::WithPara
 
 TEST_P(HistoryAgainstRender, TheHistoryHoldsTheRendersPixels) {
   const Case& c = GetParam();
-  std::string lines[18] = {"0",  "8.163000", "2",  "1", "16.000000", "800", "0", "32", "0",
-                           "32", "32",       "32", "1", "110",       "0",   "0", "0",  "0"};
-  for (const auto& [line, value] : c.settings) lines[line - 1] = value;
-  std::string ini;
-  for (const std::string& value : lines) ini += std::string(18, '.') + ":  " + value + " \r\n";
-  m.dir.write("Torvak.ini", ini);
+  settings(c.settings);
   const std::string bytes = reception(c.samples);
   m.dir.write("in.hrx", bytes);
   RenderRequest request;

@@ -10,23 +10,12 @@
 #include <string_view>
 
 #include "host/live/station_status.h"
+#include "support/station_status_value.h"
 
 namespace torvak {
 namespace {
 
-template <size_t N>
-void put(std::array<char, N>& to, std::string_view name) {
-  name.copy(to.data(), N - 1);
-}
-
-StationStatus status(StationActivity activity, std::string_view capture = "",
-                     std::string_view replay = "") {
-  StationStatus s;
-  s.activity = activity;
-  put(s.capture_name, capture);
-  put(s.replay_name, replay);
-  return s;
-}
+using test::status;
 
 TEST(WindowTitle, SaysWhatTheStationDoes) {
   using A = StationActivity;
