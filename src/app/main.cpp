@@ -16,6 +16,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (!options->render.empty()) return torvak::run_render(*options);
+  if (!options->read.empty()) return torvak::run_read(*options);
   if (options->headless) return torvak::run_headless(*options);
 #ifdef TORVAK_HAVE_LIVE
   return torvak::run_live(*options);

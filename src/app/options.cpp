@@ -224,6 +224,9 @@ void describe_options(CLI::App& app, HostOptions& options) {
                  "--render: re-time the samples by the remote's speed error (ppm, + faster)")
       ->type_name("PPM")
       ->check(CLI::Range(-100000.0, 100000.0));
+  app.add_option("--read", options.read,
+                 "print the Hell text in a sound file (each signal: tone, text) or capture (.HRX)")
+      ->type_name("FILE");
   AudioOptions& audio = options.audio;
   app.add_option_function<std::string>(
          "--mode",
@@ -282,6 +285,14 @@ std::string check_combination(const HostOptions& options) {
     return {};
   }
   if (render_part) return "--from, --count, --settings and --slant go with --render";
+  if (!options.read.empty()) {
+    if (options.headless || !options.script.empty() || audio_part || !options.parport.empty() ||
+        options.keying.ptt_line || options.keying.ptt_rig || options.keying.key_line) {
+      return "--read prints text and runs no station (drop --headless, --script, --parport,"
+             " --rx-audio, --tx-audio, --ptt, --key)";
+    }
+    return {};
+  }
   if (audio.rx_audio.empty() && (audio.rx_ppm != 0 || audio.rx_ppm_auto)) {
     return "--rx-ppm goes with --rx-audio";
   }

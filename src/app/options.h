@@ -30,6 +30,7 @@ struct HostOptions {
   std::optional<uint64_t> render_count;
   std::string settings;
   double slant_ppm = 0;
+  std::string read;  // --read FILE: a sound or capture file read as text
   // --mode, --mode-save, --rx-audio, --rx-ppm, --tone, --shift, --tx-audio, --tx-edge-ms,
   // --tx-rate
   AudioOptions audio;
@@ -48,5 +49,6 @@ std::unique_ptr<SimBand> build_band(const HostOptions& options);
 int run_headless(const HostOptions& options);
 int run_live(const HostOptions& options);
 int run_render(const HostOptions& options);
+int run_read(const HostOptions& options);
 
 }  // namespace torvak

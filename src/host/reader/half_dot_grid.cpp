@@ -1,0 +1,133 @@
+#include "host/reader/half_dot_grid.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <complex>
+#include <numbers>
+
+#include "host/reader/learnt_fonts.h"
+
+namespace torvak::reader {
+
+namespace {
+
+constexpr size_t kFoldBins = 8 * kColumnRows;
+// The speed search starts on this many half-dots (20 s of Feld-Hell).
+constexpr double kFirstStretch = 4900;
+
+// How sharp the fold of `envelope[0, count)` at `period` is: the variance of its bins.
+double fold_sharpness(std::span<const float> envelope, size_t count, double period) {
+  std::array<double, kFoldBins> sum{};
+  std::array<double, kFoldBins> n{};
+  const double column = period * kColumnRows;
+  const double scale = static_cast<double>(kFoldBins) / column;
+  double phase = 0;
+  for (size_t m = 0; m < count; ++m) {
+    auto bin = static_cast<size_t>(phase * scale);
+    if (bin >= kFoldBins) bin = kFoldBins - 1;
+    sum[bin] += envelope[m];
+    n[bin] += 1;
+    phase += 1;
+    if (phase >= column) phase -= column;
+  }
+  double total = 0, square = 0, bins = 0;
+  for (size_t b = 0; b < kFoldBins; ++b) {
+    if (n[b] == 0) continue;
+    const double mean = sum[b] / n[b];
+    total += mean;
+    square += mean * mean;
+    bins += 1;
+  }
+  if (bins == 0) return 0;
+  const double mean = total / bins;
+  return square / bins - mean * mean;
+}
+
+double best_period(std::span<const float> envelope, size_t count, double centre, double range,
+                   double step) {
+  double best = centre;
+  double best_score = -1;
+  for (double p = centre - range; p <= centre + range + step / 2; p += step) {
+    const double score = fold_sharpness(envelope, count, p);
+    if (score > best_score) {
+      best_score = score;
+      best = p;
+    }
+  }
+  return best;
+}
+
+}  // namespace
+
+HalfDotGrid find_half_dot_grid(std::span<const float> envelope, double nominal_period,
+                               double ppm_range) {
+  HalfDotGrid grid{0, nominal_period};
+  if (envelope.size() < static_cast<size_t>(4 * kColumnRows * nominal_period)) return grid;
+  // A step that moves the fold's end a quarter half-dot over the stretch searched.
+  size_t count = std::min(envelope.size(), static_cast<size_t>(kFirstStretch * nominal_period));
+  double range = nominal_period * ppm_range * 1e-6;
+  double step = nominal_period * nominal_period / (4 * static_cast<double>(count));
+  double period = best_period(envelope, count, nominal_period, range, step);
+  while (count < envelope.size()) {
+    count = std::min(envelope.size(), 2 * count);
+    range = 2 * step;
+    step = nominal_period * nominal_period / (4 * static_cast<double>(count));
+    period = best_period(envelope, count, period, range, step);
+  }
+  grid.period = period;
+  // The phase within the half-dot. The envelope's edges cross half strength half a
+  // matched filter after the keying's own; a sender that keys its tone runs shorter
+  // than their half-dots (edges inside them) has its rising edges late and its falling
+  // edges early by the same amount, so the boundaries lie midway between the two kinds'
+  // mean phases. Runs are taken as shortened by less than three quarters of a half-dot
+  // (fldigi's by about half) and lengthened by less than a quarter.
+  std::complex<double> rising{}, falling{};
+  const double turn = 2 * std::numbers::pi / period;
+  for (size_t m = 1; m + 1 < envelope.size(); ++m) {
+    const double slope = double{envelope[m + 1]} - envelope[m - 1];
+    (slope > 0 ? rising : falling) +=
+        slope * slope * std::polar(1.0, turn * static_cast<double>(m));
+  }
+  const double fall = std::arg(falling) / turn;
+  double shortening = std::arg(rising) / turn - fall;
+  shortening -= period * std::floor(shortening / period + 0.25);
+  double phase = std::fmod(fall + shortening / 2 + period / 2, period);
+  if (phase < 0) phase += period;
+  grid.start = phase;
+  return grid;
+}
+
+std::vector<float> sample_half_dots(std::span<const float> envelope, const HalfDotGrid& grid,
+                                    long first) {
+  std::vector<float> out;
+  if (envelope.empty()) return out;
+  const double last = static_cast<double>(envelope.size() - 1);
+  for (long k = first;; ++k) {
+    const double at = grid.start + grid.period * static_cast<double>(k);
+    if (at > last) break;
+    if (at < 0) {
+      out.push_back(0);
+      continue;
+    }
+    const auto i = static_cast<size_t>(at);
+    const double f = at - static_cast<double>(i);
+    const float a = envelope[i];
+    const float b = i + 1 < envelope.size() ? envelope[i + 1] : a;
+    out.push_back(static_cast<float>(a + (b - a) * f));
+  }
+  return out;
+}
+
+std::vector<double> row_profile(std::span<const float> half_dots) {
+  std::vector<double> sum(kColumnRows, 0.0);
+  std::vector<double> n(kColumnRows, 0.0);
+  for (size_t k = 0; k < half_dots.size(); ++k) {
+    sum[k % kColumnRows] += half_dots[k];
+    n[k % kColumnRows] += 1;
+  }
+  for (size_t r = 0; r < sum.size(); ++r) sum[r] = n[r] > 0 ? sum[r] / n[r] : 0;
+  return sum;
+}
+
+}  // namespace torvak::reader

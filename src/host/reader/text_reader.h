@@ -1,0 +1,39 @@
+// Reads the text of one signal from its envelope: its transmissions, and for each the
+// half-dot grid (speed and phase), the rows' place in the column, the font, and the
+// glyphs, read twice: the second time with the noise, the signal's level as it fades
+// and the shape of its keyed half-dots measured on the glyphs read the first time.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/reader/soft_columns.h"
+
+namespace torvak::reader {
+
+struct ReaderSettings {
+  double half_dots_per_second = 245;
+  SoftKind kind = SoftKind::kEnvelope;
+  double ppm_range = 3000;  // how far the sender's speed may be off
+  std::string_view font;    // a learnt font's name; empty: whichever fits best
+};
+
+struct ReadLine {
+  double start_seconds = 0;  // from the envelope's start
+  double end_seconds = 0;
+  std::string text;
+  std::string_view font;
+  double slant_ppm = 0;  // the sender's speed against nominal, + when faster
+};
+
+// One line for each transmission with text.
+std::vector<ReadLine> read_envelope(std::span<const float> envelope, double values_per_second,
+                                    const ReaderSettings& settings);
+
+// The whole of `envelope` as one transmission.
+ReadLine read_transmission(std::span<const float> envelope, double values_per_second,
+                           const ReaderSettings& settings);
+
+}  // namespace torvak::reader
