@@ -10,8 +10,26 @@ namespace {
 // A glyph must beat blank columns by this much (log-likelihood): noise alone then
 // seldom reads as a glyph.
 constexpr double kGlyphCost = 4.0;
+// What is sent is mostly capitals and digits, with a few marks: where glyphs fit about
+// equally well, the more common kind is read.
+double rarity_cost(char code) {
+  if ((code >= 'A' && code <= 'Z') || (code >= '0' && code <= '9')) return 0.0;
+  if (code >= 'a' && code <= 'z') return 2.0;
+  switch (code) {
+    case '.':
+    case ',':
+    case '?':
+    case '/':
+    case '-':
+    case '=':
+    case ':':
+      return 1.5;
+    default:
+      return 3.0;
+  }
+}
 // An unknown glyph costs more, so that a glyph of the font is read wherever one fits.
-constexpr double kUnknownCost = 12.0;
+constexpr double kUnknownCost = 30.0;
 constexpr int kWidestUnknown = 8;
 constexpr size_t kRing = 32;  // columns of pattern scores kept: more than the widest glyph
 
@@ -45,6 +63,8 @@ DecodedColumns decode_columns(const SoftColumns& columns, const ReaderFont& font
   std::vector<float> ring(kRing * patterns.size());
   std::vector<double> random_sum(n + 1, 0.0);
   for (size_t c = 0; c < n; ++c) random_sum[c + 1] = random_sum[c] + columns.random[c];
+  std::vector<double> rarity(glyphs.size());
+  for (size_t g = 0; g < glyphs.size(); ++g) rarity[g] = rarity_cost(glyphs[g].code);
   std::vector<Step> best(n + 1);
   best[0].score = 0;
   best[0].glyph = -1;
@@ -61,7 +81,7 @@ DecodedColumns decode_columns(const SoftColumns& columns, const ReaderFont& font
       if (end < w) continue;
       const size_t first = end - w;
       // The first glyph may start before its gap is all seen.
-      double score = best[first >= gap ? first - gap : 0].score - kGlyphCost;
+      double score = best[first >= gap ? first - gap : 0].score - kGlyphCost - rarity[g];
       for (size_t j = 0; j < w; ++j) {
         score += ring[((first + j) % kRing) * patterns.size() + glyph.pattern[j]];
       }

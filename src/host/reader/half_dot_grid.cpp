@@ -80,8 +80,9 @@ HalfDotGrid find_half_dot_grid(std::span<const float> envelope, double nominal_p
   // matched filter after the keying's own; a sender that keys its tone runs shorter
   // than their half-dots (edges inside them) has its rising edges late and its falling
   // edges early by the same amount, so the boundaries lie midway between the two kinds'
-  // mean phases. Runs are taken as shortened by less than three quarters of a half-dot
-  // (fldigi's by about half) and lengthened by less than a quarter.
+  // mean phases (noise moves the two apart, but not their middle). Which of the two
+  // middles half a half-dot apart is the boundary only the glyphs can tell: a run
+  // shortened by half a half-dot reads almost as well a half-dot shorter.
   std::complex<double> rising{}, falling{};
   const double turn = 2 * std::numbers::pi / period;
   for (size_t m = 1; m + 1 < envelope.size(); ++m) {
@@ -89,32 +90,94 @@ HalfDotGrid find_half_dot_grid(std::span<const float> envelope, double nominal_p
     (slope > 0 ? rising : falling) +=
         slope * slope * std::polar(1.0, turn * static_cast<double>(m));
   }
-  const double fall = std::arg(falling) / turn;
-  double shortening = std::arg(rising) / turn - fall;
-  shortening -= period * std::floor(shortening / period + 0.25);
-  double phase = std::fmod(fall + shortening / 2 + period / 2, period);
-  if (phase < 0) phase += period;
-  grid.start = phase;
+  double middle = std::fmod((std::arg(rising) + std::arg(falling)) / (2 * turn), period);
+  if (middle < 0) middle += period;
+  grid.start = middle;
+  grid.other_start = std::fmod(middle + period / 2, period);
   return grid;
 }
 
-std::vector<float> sample_half_dots(std::span<const float> envelope, const HalfDotGrid& grid,
-                                    long first) {
-  std::vector<float> out;
+HalfDotGrid refine_phase(std::span<const float> envelope, const HalfDotGrid& grid,
+                         const std::vector<bool>& keyed, long first) {
+  constexpr int kSteps = 8;  // each way, over half a half-dot
+  std::array<double, 2 * kSteps + 1> fit{};
+  for (int i = -kSteps; i <= kSteps; ++i) {
+    HalfDotGrid trial = grid;
+    trial.start += grid.period * 0.5 * i / kSteps;
+    const std::vector<float> values = sample_half_dots(envelope, trial, first);
+    double sum = 0;
+    for (size_t k = 0; k < std::min(values.size(), keyed.size()); ++k) {
+      sum += keyed[k] ? values[k] : -values[k];
+    }
+    fit[static_cast<size_t>(i + kSteps)] = sum;
+  }
+  const auto peak = static_cast<int>(std::max_element(fit.begin(), fit.end()) - fit.begin());
+  double offset = peak - kSteps;
+  if (peak > 0 && peak < 2 * kSteps) {
+    const double before = fit[static_cast<size_t>(peak - 1)];
+    const double at = fit[static_cast<size_t>(peak)];
+    const double after = fit[static_cast<size_t>(peak + 1)];
+    const double curve = before - 2 * at + after;
+    if (curve < 0) offset += 0.5 * (before - after) / curve;
+  }
+  HalfDotGrid refined = grid;
+  refined.start += grid.period * 0.5 * offset / kSteps;
+  return refined;
+}
+
+namespace {
+
+template <typename Value>
+std::vector<Value> sample(std::span<const Value> envelope, const HalfDotGrid& grid, long first) {
+  std::vector<Value> out;
   if (envelope.empty()) return out;
   const double last = static_cast<double>(envelope.size() - 1);
   for (long k = first;; ++k) {
     const double at = grid.start + grid.period * static_cast<double>(k);
     if (at > last) break;
     if (at < 0) {
-      out.push_back(0);
+      out.push_back(Value{});
       continue;
     }
     const auto i = static_cast<size_t>(at);
-    const double f = at - static_cast<double>(i);
-    const float a = envelope[i];
-    const float b = i + 1 < envelope.size() ? envelope[i + 1] : a;
-    out.push_back(static_cast<float>(a + (b - a) * f));
+    const auto f = static_cast<float>(at - static_cast<double>(i));
+    const Value a = envelope[i];
+    const Value b = i + 1 < envelope.size() ? envelope[i + 1] : a;
+    out.push_back(a + (b - a) * f);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<float> sample_half_dots(std::span<const float> envelope, const HalfDotGrid& grid,
+                                    long first) {
+  return sample(envelope, grid, first);
+}
+
+std::vector<std::complex<float>> sample_half_dots(std::span<const std::complex<float>> envelope,
+                                                  const HalfDotGrid& grid, long first) {
+  return sample(envelope, grid, first);
+}
+
+std::vector<float> coherent_half_dots(std::span<const std::complex<float>> values,
+                                      const std::vector<bool>& keyed) {
+  // Two columns either side: the carrier's phase moves little in a quarter second.
+  constexpr size_t kReach = 2 * kColumnRows;
+  const size_t n = std::min(values.size(), keyed.size());
+  std::vector<std::complex<double>> sums(n + 1);
+  for (size_t k = 0; k < n; ++k) {
+    sums[k + 1] = sums[k] + (keyed[k] ? std::complex<double>(values[k]) : std::complex<double>{});
+  }
+  std::vector<float> out(values.size(), 0.0f);
+  std::complex<double> last{1, 0};
+  for (size_t k = 0; k < n; ++k) {
+    const size_t from = k > kReach ? k - kReach : 0;
+    const size_t to = std::min(n, k + kReach + 1);
+    std::complex<double> carrier = sums[to] - sums[from];
+    if (keyed[k]) carrier -= std::complex<double>(values[k]);
+    if (std::abs(carrier) > 0) last = carrier / std::abs(carrier);
+    out[k] = static_cast<float>((std::complex<double>(values[k]) * std::conj(last)).real());
   }
   return out;
 }

@@ -3,10 +3,10 @@
 // a sharp picture of the rows only at the sender's true speed; a sender running fast or
 // slow draws slanted, and the fold at the nominal length blurs. The speed is searched
 // on the fold, first over a short stretch and wide, then narrower over longer ones.
-// Within the half-dot, the phase is where the matched filter's output swings most
-// between keyed and blank.
+// Within the half-dot, the phase comes from the envelope's edges.
 #pragma once
 
+#include <complex>
 #include <cstddef>
 #include <span>
 #include <vector>
@@ -14,8 +14,9 @@
 namespace torvak::reader {
 
 struct HalfDotGrid {
-  double start = 0;   // envelope index of half-dot 0's value
-  double period = 0;  // envelope values a half-dot
+  double start = 0;        // envelope index of half-dot 0's value
+  double period = 0;       // envelope values a half-dot
+  double other_start = 0;  // the start half a half-dot on, which the edges fit as well
 };
 
 // The grid of `envelope` (one transmission) for half-dots of about `nominal_period`
@@ -23,9 +24,24 @@ struct HalfDotGrid {
 HalfDotGrid find_half_dot_grid(std::span<const float> envelope, double nominal_period,
                                double ppm_range);
 
+// The grid moved within a half-dot to where the half-dots read as keyed (`keyed`, from
+// half-dot `first` on) hold the most of the envelope and those read as blank the least.
+HalfDotGrid refine_phase(std::span<const float> envelope, const HalfDotGrid& grid,
+                         const std::vector<bool>& keyed, long first);
+
 // The envelope at each half-dot of the grid, from `first` on (linear interpolation).
 std::vector<float> sample_half_dots(std::span<const float> envelope, const HalfDotGrid& grid,
                                     long first = 0);
+std::vector<std::complex<float>> sample_half_dots(std::span<const std::complex<float>> envelope,
+                                                  const HalfDotGrid& grid, long first = 0);
+
+// The half-dots' values in phase with the carrier: each complex value turned by the
+// phase of the keyed half-dots near it (itself left out, so that its own noise does
+// not line up with it), its real part kept. A carrier whose phase runs on through the
+// keying (as a sender's oscillator does) is thus detected coherently, 1 to 2 dB better
+// than by its magnitude at the lowest ratios.
+std::vector<float> coherent_half_dots(std::span<const std::complex<float>> values,
+                                      const std::vector<bool>& keyed);
 
 // Each row's mean over the half-dots (row r: half-dot k with k mod 14 = r).
 std::vector<double> row_profile(std::span<const float> half_dots);

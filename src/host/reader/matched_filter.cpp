@@ -1,6 +1,7 @@
 #include "host/reader/matched_filter.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -55,20 +56,46 @@ double MatchedFilter::delay_samples() const {
          static_cast<double>(decimation_) * static_cast<double>(box_);
 }
 
-std::complex<float> MatchedFilter::step(Tone& tone, float sample) {
+void MatchedFilter::mix(Tone& tone, float sample) {
   const Complex mixed = tone.oscillator * static_cast<double>(sample);
   tone.oscillator *= tone.rotation;
   const auto value = std::complex<float>(mixed);
   tone.history[position_] = value;
   tone.history[position_ + taps_.size()] = value;
-  return {};
 }
 
-void MatchedFilter::process(std::span<const float> audio, std::vector<float>& out) {
+// The FIR over the newest mixed samples, oldest first.
+std::complex<float> MatchedFilter::filtered(const Tone& tone) const {
+  const std::complex<float>* h = &tone.history[position_];
+  // Several sums at once, which the compiler can keep in vector registers.
+  constexpr size_t kLanes = 8;
+  std::array<float, kLanes> re{}, im{};
+  const size_t length = taps_.size();
+  size_t i = 0;
+  for (; i + kLanes <= length; i += kLanes) {
+    for (size_t l = 0; l < kLanes; ++l) {
+      re[l] += taps_[i + l] * h[i + l].real();
+      im[l] += taps_[i + l] * h[i + l].imag();
+    }
+  }
+  float real = 0, imag = 0;
+  for (; i < length; ++i) {
+    real += taps_[i] * h[i].real();
+    imag += taps_[i] * h[i].imag();
+  }
+  for (size_t l = 0; l < kLanes; ++l) {
+    real += re[l];
+    imag += im[l];
+  }
+  return {real, imag};
+}
+
+void MatchedFilter::process(std::span<const float> audio, std::vector<float>& out,
+                            std::vector<std::complex<float>>* baseband) {
   const size_t length = taps_.size();
   for (const float sample : audio) {
-    step(keyed_, sample);
-    if (two_tones_) step(unkeyed_, sample);
+    mix(keyed_, sample);
+    if (two_tones_) mix(unkeyed_, sample);
     position_ = (position_ + 1) % length;
     if (++renormalise_ == 4096) {
       renormalise_ = 0;
@@ -77,21 +104,19 @@ void MatchedFilter::process(std::span<const float> audio, std::vector<float>& ou
     }
     if (++phase_ < decimation_) continue;
     phase_ = 0;
-    // The FIR over the newest `length` mixed samples, oldest first.
-    const auto filtered = [&](Tone& tone) {
-      const std::complex<float>* h = &tone.history[position_];
-      float re = 0, im = 0;
-      for (size_t i = 0; i < length; ++i) {
-        re += taps_[i] * h[i].real();
-        im += taps_[i] * h[i].imag();
-      }
-      const std::complex<float> value{re, im};
+    const auto box = [this](Tone& tone) {
+      const std::complex<float> value = filtered(tone);
       tone.sum += value - tone.sums[box_next_];
       tone.sums[box_next_] = value;
-      return std::abs(tone.sum);
+      return tone.sum;
     };
-    float envelope = filtered(keyed_);
-    if (two_tones_) envelope -= filtered(unkeyed_);
+    const std::complex<float> keyed = box(keyed_);
+    float envelope = std::abs(keyed);
+    if (two_tones_) {
+      envelope -= std::abs(box(unkeyed_));
+    } else if (baseband != nullptr) {
+      baseband->push_back(keyed);
+    }
     box_next_ = (box_next_ + 1) % box_;
     if (box_next_ == 0) {
       // Sum anew now and then, so that rounding does not pile up.

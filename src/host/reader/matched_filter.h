@@ -24,8 +24,10 @@ class MatchedFilter {
   // How far (in audio samples) an envelope value lags the start of the half-dot it sums.
   double delay_samples() const;
 
-  // Appends the envelope of `audio` to `out`.
-  void process(std::span<const float> audio, std::vector<float>& out);
+  // Appends the envelope of `audio` to `out`, and with one tone the complex values
+  // whose magnitudes it is to `baseband` when given.
+  void process(std::span<const float> audio, std::vector<float>& out,
+               std::vector<std::complex<float>>* baseband = nullptr);
 
  private:
   using Complex = std::complex<double>;
@@ -37,7 +39,8 @@ class MatchedFilter {
     std::complex<float> sum{};
   };
   void setup(Tone& tone, double hz);
-  std::complex<float> step(Tone& tone, float sample);
+  void mix(Tone& tone, float sample);
+  std::complex<float> filtered(const Tone& tone) const;
 
   double sample_rate_;
   size_t decimation_;

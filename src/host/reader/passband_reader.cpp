@@ -25,10 +25,11 @@ std::vector<ReadLine> read_tone(std::span<const float> audio, double sample_rate
   envelope.reserve(static_cast<size_t>(static_cast<double>(audio.size()) /
                                        (sample_rate / filter.envelope_rate())) +
                    1);
-  filter.process(audio, envelope);
+  std::vector<std::complex<float>> baseband;
+  filter.process(audio, envelope, settings.shift_hz > 0 ? nullptr : &baseband);
   ReaderSettings reader = settings.reader;
   if (settings.shift_hz > 0) reader.kind = SoftKind::kLevel;
-  std::vector<ReadLine> lines = read_envelope(envelope, filter.envelope_rate(), reader);
+  std::vector<ReadLine> lines = read_envelope(envelope, filter.envelope_rate(), reader, baseband);
   const double delay = filter.delay_samples() / sample_rate;
   for (ReadLine& line : lines) {
     line.start_seconds = std::max(0.0, line.start_seconds - delay);

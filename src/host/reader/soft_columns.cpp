@@ -46,6 +46,11 @@ double keyed_ratio(double y, double level, SoftKind kind, const SoftLevels& leve
 double softplus(double x) { return x > 30 ? x : std::log1p(std::exp(x)); }
 
 constexpr double kMinimumNoise = 1e-9;
+// Fading is followed over two columns either side, each half-dot's level estimated from
+// the keyed ones there and as many as this of the transmission's own level.
+constexpr size_t kFollowReach = 2 * kColumnRows;
+constexpr double kFollowPrior = 1;
+constexpr int kFollowRounds = 4;
 
 }  // namespace
 
@@ -105,6 +110,51 @@ SoftLevels estimate_levels(std::span<const float> half_dots, SoftKind kind) {
   // The mixture's keyed level is an average over runs and their ends.
   levels.keyed /= 0.9;
   return levels;
+}
+
+std::vector<float> follow_keyed_level(std::span<const float> half_dots, SoftKind kind,
+                                      const SoftLevels& levels) {
+  const size_t n = half_dots.size();
+  const double prior = std::log(levels.share / (1 - levels.share));
+  const double var = levels.noise * levels.noise;
+  const double floor = kind == SoftKind::kEnvelope ? 2 * levels.noise : levels.noise;
+  // Start from the strongest few half-dots near each (a tenth of them), which are keyed
+  // wherever a glyph is near, however deep the fade.
+  std::vector<float> keyed(n);
+  std::vector<float> window;
+  for (size_t k = 0; k < n; ++k) {
+    const size_t from = k > kFollowReach ? k - kFollowReach : 0;
+    const size_t to = std::min(n, k + kFollowReach + 1);
+    window.assign(half_dots.begin() + static_cast<ptrdiff_t>(from),
+                  half_dots.begin() + static_cast<ptrdiff_t>(to));
+    const auto top =
+        window.begin() + static_cast<ptrdiff_t>(0.9 * static_cast<double>(window.size() - 1));
+    std::nth_element(window.begin(), top, window.end());
+    const double y = *top - (kind == SoftKind::kEnvelope ? 0.0 : levels.blank);
+    keyed[k] = static_cast<float>(std::max(y, floor));
+  }
+  // Then a local mixture estimate, the start counting as a few keyed half-dots.
+  const std::vector<float> start = keyed;
+  std::vector<double> weight(n + 1), value(n + 1);
+  for (int round = 0; round < kFollowRounds; ++round) {
+    for (size_t k = 0; k < n; ++k) {
+      const double y = half_dots[k];
+      const double p = 1 / (1 + std::exp(-(keyed_ratio(y, 0.9 * keyed[k], kind, levels) + prior)));
+      weight[k + 1] = weight[k] + p;
+      value[k + 1] =
+          value[k] + p * (kind == SoftKind::kEnvelope ? y * y - 2 * var : y - levels.blank);
+    }
+    for (size_t k = 0; k < n; ++k) {
+      const size_t from = k > kFollowReach ? k - kFollowReach : 0;
+      const size_t to = std::min(n, k + kFollowReach + 1);
+      const double own = kind == SoftKind::kEnvelope ? double{start[k]} * start[k] : start[k];
+      const double s = (value[to] - value[from] + kFollowPrior * own) /
+                       (weight[to] - weight[from] + kFollowPrior);
+      const double level = kind == SoftKind::kEnvelope ? std::sqrt(std::max(s, 0.0)) : s;
+      keyed[k] = static_cast<float>(std::max(level / 0.9, floor));
+    }
+  }
+  return keyed;
 }
 
 FollowedLevels levels_of_keying(std::span<const float> half_dots, const std::vector<bool>& keyed,
@@ -177,7 +227,7 @@ FollowedLevels levels_of_keying(std::span<const float> half_dots, const std::vec
     value[k + 1] = value[k] + v;
   }
   const double global = kind == SoftKind::kEnvelope ? levels.keyed * levels.keyed : levels.keyed;
-  constexpr double kGlobalWeight = 4;
+  constexpr double kGlobalWeight = 1;
   out.keyed.resize(n);
   for (size_t k = 0; k < n; ++k) {
     const auto from =

@@ -32,6 +32,12 @@ struct SoftLevels {
 // Levels from the half-dots alone (a mixture of blank and keyed ones).
 SoftLevels estimate_levels(std::span<const float> half_dots, SoftKind kind);
 
+// The keyed level around each half-dot, followed over a few columns (fading), from
+// how likely each half-dot is keyed: a local mixture estimate, leaning on the
+// transmission's own level where few half-dots near are keyed.
+std::vector<float> follow_keyed_level(std::span<const float> half_dots, SoftKind kind,
+                                      const SoftLevels& levels);
+
 // Levels from half-dots whose keying has been read (`keyed`, one per half-dot), and the
 // keyed level around each half-dot, followed over a few columns for fading.
 struct FollowedLevels {

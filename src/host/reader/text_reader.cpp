@@ -62,43 +62,78 @@ struct Choice {
 }  // namespace
 
 ReadLine read_transmission(std::span<const float> envelope, double values_per_second,
-                           const ReaderSettings& settings) {
+                           const ReaderSettings& settings,
+                           std::span<const std::complex<float>> baseband) {
   ReadLine line;
   line.end_seconds = static_cast<double>(envelope.size()) / values_per_second;
   const double nominal = values_per_second / settings.half_dots_per_second;
-  const HalfDotGrid grid = find_half_dot_grid(envelope, nominal, settings.ppm_range);
-  line.slant_ppm = (nominal / grid.period - 1) * 1e6;
-  const std::vector<float> half_dots = sample_half_dots(envelope, grid);
-  if (half_dots.size() < 4 * kColumnRows) return line;
-  const SoftLevels levels = estimate_levels(half_dots, settings.kind);
-
-  // Font and place on the first seconds.
-  const auto judged =
-      std::min(half_dots.size(),
-               static_cast<size_t>(kJudgedSeconds * settings.half_dots_per_second) + kColumnRows);
-  const std::span<const float> start(half_dots.data(), judged);
-  const std::vector<double> received = row_profile(start);
+  const HalfDotGrid found = find_half_dot_grid(envelope, nominal, settings.ppm_range);
+  line.slant_ppm = (nominal / found.period - 1) * 1e6;
+  // Font, place and the half-dot's phase on the first seconds.
   Choice choice;
-  for (const ReaderFont& font : reader_fonts()) {
-    if (!settings.font.empty() && font.name() != settings.font) continue;
-    for (const int place : likely_places(received, font_rows(font))) {
-      const SoftColumns columns =
-          soft_columns(start.subspan(static_cast<size_t>(place)), settings.kind, levels, {});
-      const double score = decode_columns(columns, font).score;
-      if (score > choice.score) choice = {&font, place, score};
+  std::vector<float> half_dots;
+  SoftLevels levels;
+  HalfDotGrid chosen_grid;
+  for (const double start : {found.start, found.other_start}) {
+    std::vector<float> trial = sample_half_dots(envelope, {start, found.period, 0});
+    if (trial.size() < 4 * kColumnRows) return line;
+    const SoftLevels trial_levels = estimate_levels(trial, settings.kind);
+    const auto judged =
+        std::min(trial.size(),
+                 static_cast<size_t>(kJudgedSeconds * settings.half_dots_per_second) + kColumnRows);
+    const std::span<const float> first_seconds(trial.data(), judged);
+    const std::vector<double> received = row_profile(first_seconds);
+    bool better = false;
+    for (const ReaderFont& font : reader_fonts()) {
+      if (!settings.font.empty() && font.name() != settings.font) continue;
+      for (const int place : likely_places(received, font_rows(font))) {
+        const SoftColumns columns = soft_columns(first_seconds.subspan(static_cast<size_t>(place)),
+                                                 settings.kind, trial_levels, {});
+        const double score = decode_columns(columns, font).score;
+        if (score > choice.score) {
+          choice = {&font, place, score};
+          better = true;
+        }
+      }
+    }
+    if (better) {
+      half_dots = std::move(trial);
+      levels = trial_levels;
+      chosen_grid = {start, found.period, 0};
     }
   }
   if (choice.font == nullptr) return line;
   line.font = choice.font->name();
 
-  const std::span<const float> rows =
-      std::span<const float>(half_dots).subspan(static_cast<size_t>(choice.place));
-  const SoftColumns first = soft_columns(rows, settings.kind, levels, {});
-  const DecodedColumns first_read = decode_columns(first, *choice.font);
-  const FollowedLevels followed =
-      levels_of_keying(rows, keying_of(first_read, *choice.font, first.count), settings.kind);
-  const SoftColumns second = soft_columns(rows, settings.kind, followed.levels, followed.keyed);
-  const DecodedColumns read = decode_columns(second, *choice.font);
+  // Read once, then set the phase on what was read and read again; then measure the
+  // levels on the glyphs read and read a last time.
+  const auto place = static_cast<size_t>(choice.place);
+  std::span<const float> rows = std::span<const float>(half_dots).subspan(place);
+  SoftColumns columns =
+      soft_columns(rows, settings.kind, levels, follow_keyed_level(rows, settings.kind, levels));
+  DecodedColumns read = decode_columns(columns, *choice.font);
+  const HalfDotGrid refined =
+      refine_phase(envelope, chosen_grid, keying_of(read, *choice.font, columns.count),
+                   static_cast<long>(place));
+  half_dots = sample_half_dots(envelope, refined);
+  rows = std::span<const float>(half_dots).subspan(std::min(place, half_dots.size()));
+  columns =
+      soft_columns(rows, settings.kind, levels, follow_keyed_level(rows, settings.kind, levels));
+  read = decode_columns(columns, *choice.font);
+  std::vector<bool> keyed = keying_of(read, *choice.font, columns.count);
+  SoftKind kind = settings.kind;
+  std::vector<float> coherent;
+  if (!baseband.empty()) {
+    const std::vector<std::complex<float>> values = sample_half_dots(baseband, refined);
+    coherent = coherent_half_dots(
+        std::span<const std::complex<float>>(values).subspan(std::min(place, values.size())),
+        keyed);
+    rows = coherent;
+    kind = SoftKind::kLevel;
+  }
+  const FollowedLevels followed = levels_of_keying(rows, keyed, kind);
+  const SoftColumns second = soft_columns(rows, kind, followed.levels, followed.keyed);
+  read = decode_columns(second, *choice.font);
   // Keying that is mostly no glyph of any font is not Hell text (or not yet readable).
   const auto known = std::count_if(read.glyphs.begin(), read.glyphs.end(),
                                    [](const ReadGlyph& glyph) { return glyph.glyph >= 0; });
@@ -107,13 +142,15 @@ ReadLine read_transmission(std::span<const float> envelope, double values_per_se
 }
 
 std::vector<ReadLine> read_envelope(std::span<const float> envelope, double values_per_second,
-                                    const ReaderSettings& settings) {
+                                    const ReaderSettings& settings,
+                                    std::span<const std::complex<float>> baseband) {
   std::vector<ReadLine> lines;
   double blank = 0;
   if (settings.kind == SoftKind::kLevel) blank = estimate_levels(envelope, settings.kind).blank;
   for (const Span& span : find_transmissions(envelope, values_per_second, blank)) {
-    ReadLine line = read_transmission(envelope.subspan(span.begin, span.end - span.begin),
-                                      values_per_second, settings);
+    ReadLine line = read_transmission(
+        envelope.subspan(span.begin, span.end - span.begin), values_per_second, settings,
+        baseband.empty() ? baseband : baseband.subspan(span.begin, span.end - span.begin));
     if (line.text.empty()) continue;
     const double offset = static_cast<double>(span.begin) / values_per_second;
     line.start_seconds += offset;

@@ -4,6 +4,7 @@
 // and the shape of its keyed half-dots measured on the glyphs read the first time.
 #pragma once
 
+#include <complex>
 #include <span>
 #include <string>
 #include <string_view>
@@ -28,12 +29,16 @@ struct ReadLine {
   double slant_ppm = 0;  // the sender's speed against nominal, + when faster
 };
 
-// One line for each transmission with text.
+// One line for each transmission with text. `baseband`, when given, holds the complex
+// values whose magnitudes `envelope` holds (one tone keyed on and off): the last
+// reading is then coherent.
 std::vector<ReadLine> read_envelope(std::span<const float> envelope, double values_per_second,
-                                    const ReaderSettings& settings);
+                                    const ReaderSettings& settings,
+                                    std::span<const std::complex<float>> baseband = {});
 
 // The whole of `envelope` as one transmission.
 ReadLine read_transmission(std::span<const float> envelope, double values_per_second,
-                           const ReaderSettings& settings);
+                           const ReaderSettings& settings,
+                           std::span<const std::complex<float>> baseband = {});
 
 }  // namespace torvak::reader

@@ -8,13 +8,18 @@ namespace torvak::reader {
 namespace {
 
 constexpr double kBlockSeconds = 0.05;
-constexpr double kWindowSeconds = 1.0;
+constexpr double kWindowSeconds = 3.0;
 constexpr double kJoinSeconds = 3.0;
 constexpr double kShortestSeconds = 1.0;
 constexpr double kMarginSeconds = 0.5;
-// A second's mean power this far above the noise's is a signal: the noise's own second
-// varies by about a tenth at the matched filter's bandwidth.
-constexpr double kOnAir = 1.3;
+// Three seconds' mean power this far above the noise's is a signal: the noise's own
+// varies by about 4 % at the matched filter's bandwidth.
+constexpr double kOnAir = 1.15;
+// The fifth of the blocks with the least power are mostly noise alone (blank columns,
+// silence); a block of noise alone holds about a dozen independent values, and the
+// lowest fifth of those lies below 0.78 of their mean.
+constexpr double kQuietShare = 0.2;
+constexpr double kQuietOfMean = 0.78;
 
 }  // namespace
 
@@ -33,12 +38,11 @@ std::vector<Span> find_transmissions(std::span<const float> envelope, double val
     }
     power[b] = sum / static_cast<double>(block);
   }
-  // The noise: a low quantile of the blocks (blank columns and silence), scaled to the
-  // mean of noise alone.
   std::vector<double> sorted = power;
-  const auto quarter = sorted.begin() + static_cast<ptrdiff_t>(sorted.size() / 4);
-  std::nth_element(sorted.begin(), quarter, sorted.end());
-  const double noise = *quarter / 0.75;
+  const auto quiet =
+      sorted.begin() + static_cast<ptrdiff_t>(kQuietShare * static_cast<double>(sorted.size()));
+  std::nth_element(sorted.begin(), quiet, sorted.end());
+  const double noise = *quiet / kQuietOfMean;
   const auto window = std::max<size_t>(1, static_cast<size_t>(kWindowSeconds / kBlockSeconds));
   std::vector<double> sums(blocks + 1, 0.0);
   for (size_t b = 0; b < blocks; ++b) sums[b + 1] = sums[b] + power[b];
