@@ -17,6 +17,7 @@ namespace {
 // The font and the rows' place are judged on the transmission's first seconds.
 constexpr double kJudgedSeconds = 12;
 constexpr int kPlacesTried = 3;
+constexpr int kCoherentReadings = 2;
 
 // Each row's share of a font's keyed half-dots.
 std::array<double, kColumnRows> font_rows(const ReaderFont& font) {
@@ -120,20 +121,25 @@ ReadLine read_transmission(std::span<const float> envelope, double values_per_se
   columns =
       soft_columns(rows, settings.kind, levels, follow_keyed_level(rows, settings.kind, levels));
   read = decode_columns(columns, *choice.font);
-  std::vector<bool> keyed = keying_of(read, *choice.font, columns.count);
-  SoftKind kind = settings.kind;
+  // With the carrier's phase, read coherently, twice (the second time on the phase of
+  // what the first reading found keyed).
+  const int readings = baseband.empty() ? 1 : kCoherentReadings;
+  std::vector<std::complex<float>> values;
+  if (!baseband.empty()) values = sample_half_dots(baseband, refined);
   std::vector<float> coherent;
-  if (!baseband.empty()) {
-    const std::vector<std::complex<float>> values = sample_half_dots(baseband, refined);
-    coherent = coherent_half_dots(
-        std::span<const std::complex<float>>(values).subspan(std::min(place, values.size())),
-        keyed);
-    rows = coherent;
-    kind = SoftKind::kLevel;
+  for (int reading = 0; reading < readings; ++reading) {
+    const std::vector<bool> keyed = keying_of(read, *choice.font, columns.count);
+    SoftKind kind = settings.kind;
+    if (!baseband.empty()) {
+      coherent = coherent_half_dots(
+          std::span<const std::complex<float>>(values).subspan(std::min(place, values.size())),
+          keyed);
+      rows = coherent;
+      kind = SoftKind::kLevel;
+    }
+    const FollowedLevels followed = levels_of_keying(rows, keyed, kind);
+    read = decode_columns(soft_columns(rows, kind, followed.levels, followed.keyed), *choice.font);
   }
-  const FollowedLevels followed = levels_of_keying(rows, keyed, kind);
-  const SoftColumns second = soft_columns(rows, kind, followed.levels, followed.keyed);
-  read = decode_columns(second, *choice.font);
   // Keying that is mostly no glyph of any font is not Hell text (or not yet readable).
   const auto known = std::count_if(read.glyphs.begin(), read.glyphs.end(),
                                    [](const ReadGlyph& glyph) { return glyph.glyph >= 0; });
