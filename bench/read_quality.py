@@ -79,14 +79,16 @@ def one_point(job):
 
 
 def three_stations(out, font, snr, seed):
-    """Three of fldigi's transmissions at 600, 1000 and 1400 Hz, each at `snr`."""
+    """Three of fldigi's transmissions at 600, 1000 and 1400 Hz, each at `snr`, starting
+    0, 2 and 5 s into the file."""
     tones = (600, 1000, 1400)
+    delays = (0, 2 * L.FS, 5 * L.FS)
     signals = [L.CleanSignal(str(transmission(out, font, tone))) for tone in tones]
-    n = max(len(s.x) for s in signals)
+    n = max(len(s.x) + d for s, d in zip(signals, delays))
     x = np.zeros(n)
     rng = np.random.default_rng(seed + 1000)
-    for s in signals:
-        x[: len(s.x)] += s.x
+    for s, d in zip(signals, delays):
+        x[d : d + len(s.x)] += s.x
     sigma = L.noise_sigma(signals[0].p_avg, snr)
     x = x + sigma * rng.standard_normal(n)
     x *= L.OUT_RMS / np.sqrt(np.mean(x ** 2))

@@ -13,8 +13,10 @@ namespace torvak::reader {
 
 namespace {
 
-// A weaker signal this close to a stronger one whose text it shares is its sideband.
+// A much weaker signal this close to a stronger one whose text it shares is its
+// sideband.
 constexpr double kSidebandReachHz = 500;
+constexpr double kSidebandPower = 0.25;
 constexpr double kSameText = 0.5;  // at most this share of the characters differs
 
 std::vector<ReadLine> read_tone(std::span<const float> audio, double sample_rate, double tone_hz,
@@ -75,7 +77,7 @@ std::vector<SignalLine> read_passband(std::span<const float> audio, double sampl
     for (const ReadLine& line : read[i]) {
       bool sideband = false;
       for (size_t j = 0; j < tones.size() && !sideband; ++j) {
-        if (j == i || tones[j].power <= tones[i].power ||
+        if (j == i || tones[i].power > kSidebandPower * tones[j].power ||
             std::abs(tones[j].hz - tones[i].hz) > kSidebandReachHz) {
           continue;
         }

@@ -18,6 +18,7 @@ namespace {
 constexpr double kJudgedSeconds = 12;
 constexpr int kPlacesTried = 3;
 constexpr int kCoherentReadings = 2;
+constexpr double kPauseSeconds = 2;  // between two transmissions
 
 // Each row's share of a font's keyed half-dots.
 std::array<double, kColumnRows> font_rows(const ReaderFont& font) {
@@ -62,11 +63,11 @@ struct Choice {
 
 }  // namespace
 
-ReadLine read_transmission(std::span<const float> envelope, double values_per_second,
-                           const ReaderSettings& settings,
-                           std::span<const std::complex<float>> baseband) {
+std::vector<ReadLine> read_transmission(std::span<const float> envelope, double values_per_second,
+                                        const ReaderSettings& settings,
+                                        std::span<const std::complex<float>> baseband) {
+  std::vector<ReadLine> lines;
   ReadLine line;
-  line.end_seconds = static_cast<double>(envelope.size()) / values_per_second;
   const double nominal = values_per_second / settings.half_dots_per_second;
   const HalfDotGrid found = find_half_dot_grid(envelope, nominal, settings.ppm_range);
   line.slant_ppm = (nominal / found.period - 1) * 1e6;
@@ -77,7 +78,7 @@ ReadLine read_transmission(std::span<const float> envelope, double values_per_se
   HalfDotGrid chosen_grid;
   for (const double start : {found.start, found.other_start}) {
     std::vector<float> trial = sample_half_dots(envelope, {start, found.period, 0});
-    if (trial.size() < 4 * kColumnRows) return line;
+    if (trial.size() < 4 * kColumnRows) return lines;
     const SoftLevels trial_levels = estimate_levels(trial, settings.kind);
     const auto judged =
         std::min(trial.size(),
@@ -103,7 +104,7 @@ ReadLine read_transmission(std::span<const float> envelope, double values_per_se
       chosen_grid = {start, found.period, 0};
     }
   }
-  if (choice.font == nullptr) return line;
+  if (choice.font == nullptr) return lines;
   line.font = choice.font->name();
 
   // Read once, then set the phase on what was read and read again; then measure the
@@ -140,11 +141,36 @@ ReadLine read_transmission(std::span<const float> envelope, double values_per_se
     const FollowedLevels followed = levels_of_keying(rows, keyed, kind);
     read = decode_columns(soft_columns(rows, kind, followed.levels, followed.keyed), *choice.font);
   }
-  // Keying that is mostly no glyph of any font is not Hell text (or not yet readable).
-  const auto known = std::count_if(read.glyphs.begin(), read.glyphs.end(),
-                                   [](const ReadGlyph& glyph) { return glyph.glyph >= 0; });
-  if (2 * static_cast<size_t>(known) >= read.glyphs.size()) line.text = text_of(read, *choice.font);
-  return line;
+  // A line for each stretch between pauses.
+  const auto seconds_of = [&](size_t column) {
+    return (refined.start + refined.period * static_cast<double>(place + column * kColumnRows)) /
+           values_per_second;
+  };
+  const auto pause = static_cast<size_t>(kPauseSeconds * settings.half_dots_per_second / kColumnRows);
+  for (size_t first = 0; first < read.glyphs.size();) {
+    size_t last = first + 1;
+    while (last < read.glyphs.size() &&
+           read.glyphs[last].column - read.glyphs[last - 1].column -
+                   static_cast<size_t>(read.glyphs[last - 1].width) <
+               pause) {
+      ++last;
+    }
+    DecodedColumns piece;
+    piece.glyphs.assign(read.glyphs.begin() + static_cast<ptrdiff_t>(first),
+                        read.glyphs.begin() + static_cast<ptrdiff_t>(last));
+    // Keying that is mostly no glyph of any font is not Hell text (or not yet readable).
+    const auto known = std::count_if(piece.glyphs.begin(), piece.glyphs.end(),
+                                     [](const ReadGlyph& glyph) { return glyph.glyph >= 0; });
+    if (2 * static_cast<size_t>(known) >= piece.glyphs.size()) {
+      line.text = text_of(piece, *choice.font);
+      line.start_seconds = seconds_of(piece.glyphs.front().column);
+      line.end_seconds = seconds_of(piece.glyphs.back().column +
+                                    static_cast<size_t>(piece.glyphs.back().width));
+      lines.push_back(line);
+    }
+    first = last;
+  }
+  return lines;
 }
 
 std::vector<ReadLine> read_envelope(std::span<const float> envelope, double values_per_second,
@@ -154,14 +180,14 @@ std::vector<ReadLine> read_envelope(std::span<const float> envelope, double valu
   double blank = 0;
   if (settings.kind == SoftKind::kLevel) blank = estimate_levels(envelope, settings.kind).blank;
   for (const Span& span : find_transmissions(envelope, values_per_second, blank)) {
-    ReadLine line = read_transmission(
-        envelope.subspan(span.begin, span.end - span.begin), values_per_second, settings,
-        baseband.empty() ? baseband : baseband.subspan(span.begin, span.end - span.begin));
-    if (line.text.empty()) continue;
     const double offset = static_cast<double>(span.begin) / values_per_second;
-    line.start_seconds += offset;
-    line.end_seconds += offset;
-    lines.push_back(std::move(line));
+    for (ReadLine& line : read_transmission(
+             envelope.subspan(span.begin, span.end - span.begin), values_per_second, settings,
+             baseband.empty() ? baseband : baseband.subspan(span.begin, span.end - span.begin))) {
+      line.start_seconds += offset;
+      line.end_seconds += offset;
+      lines.push_back(std::move(line));
+    }
   }
   return lines;
 }

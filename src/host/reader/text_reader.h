@@ -36,8 +36,9 @@ std::vector<ReadLine> read_envelope(std::span<const float> envelope, double valu
                                     const ReaderSettings& settings,
                                     std::span<const std::complex<float>> baseband = {});
 
-// The whole of `envelope` as one transmission.
-ReadLine read_transmission(std::span<const float> envelope, double values_per_second,
+// The whole of `envelope` read on one grid, in one font; a line for each stretch of
+// glyphs between pauses of two seconds or more.
+std::vector<ReadLine> read_transmission(std::span<const float> envelope, double values_per_second,
                            const ReaderSettings& settings,
                            std::span<const std::complex<float>> baseband = {});
 
