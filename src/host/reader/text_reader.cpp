@@ -15,10 +15,12 @@ namespace torvak::reader {
 namespace {
 
 // The font and the rows' place are judged on the transmission's first seconds.
-constexpr double kJudgedSeconds = 12;
+constexpr double kJudgedSeconds = 12;  // of Feld-Hell; as many half-dots in other modes
+constexpr double kFeldHalfDots = 245;  // a second
 constexpr int kPlacesTried = 3;
 constexpr int kCoherentReadings = 2;
-constexpr double kPauseSeconds = 2;  // between two transmissions
+// Between two transmissions: two seconds of Feld-Hell.
+constexpr size_t kPauseColumns = 35;
 
 // Each row's share of a font's keyed half-dots.
 std::array<double, kColumnRows> font_rows(const ReaderFont& font) {
@@ -81,8 +83,7 @@ std::vector<ReadLine> read_transmission(std::span<const float> envelope, double 
     if (trial.size() < 4 * kColumnRows) return lines;
     const SoftLevels trial_levels = estimate_levels(trial, settings.kind);
     const auto judged =
-        std::min(trial.size(),
-                 static_cast<size_t>(kJudgedSeconds * settings.half_dots_per_second) + kColumnRows);
+        std::min(trial.size(), static_cast<size_t>(kJudgedSeconds * kFeldHalfDots) + kColumnRows);
     const std::span<const float> first_seconds(trial.data(), judged);
     const std::vector<double> received = row_profile(first_seconds);
     bool better = false;
@@ -146,13 +147,12 @@ std::vector<ReadLine> read_transmission(std::span<const float> envelope, double 
     return (refined.start + refined.period * static_cast<double>(place + column * kColumnRows)) /
            values_per_second;
   };
-  const auto pause = static_cast<size_t>(kPauseSeconds * settings.half_dots_per_second / kColumnRows);
+  const size_t pause = kPauseColumns;
   for (size_t first = 0; first < read.glyphs.size();) {
     size_t last = first + 1;
-    while (last < read.glyphs.size() &&
-           read.glyphs[last].column - read.glyphs[last - 1].column -
-                   static_cast<size_t>(read.glyphs[last - 1].width) <
-               pause) {
+    while (last < read.glyphs.size() && read.glyphs[last].column - read.glyphs[last - 1].column -
+                                                static_cast<size_t>(read.glyphs[last - 1].width) <
+                                            pause) {
       ++last;
     }
     DecodedColumns piece;
@@ -164,8 +164,8 @@ std::vector<ReadLine> read_transmission(std::span<const float> envelope, double 
     if (2 * static_cast<size_t>(known) >= piece.glyphs.size()) {
       line.text = text_of(piece, *choice.font);
       line.start_seconds = seconds_of(piece.glyphs.front().column);
-      line.end_seconds = seconds_of(piece.glyphs.back().column +
-                                    static_cast<size_t>(piece.glyphs.back().width));
+      line.end_seconds =
+          seconds_of(piece.glyphs.back().column + static_cast<size_t>(piece.glyphs.back().width));
       lines.push_back(line);
     }
     first = last;
@@ -179,7 +179,8 @@ std::vector<ReadLine> read_envelope(std::span<const float> envelope, double valu
   std::vector<ReadLine> lines;
   double blank = 0;
   if (settings.kind == SoftKind::kLevel) blank = estimate_levels(envelope, settings.kind).blank;
-  for (const Span& span : find_transmissions(envelope, values_per_second, blank)) {
+  for (const Span& span :
+       find_transmissions(envelope, values_per_second, settings.half_dots_per_second, blank)) {
     const double offset = static_cast<double>(span.begin) / values_per_second;
     for (ReadLine& line : read_transmission(
              envelope.subspan(span.begin, span.end - span.begin), values_per_second, settings,

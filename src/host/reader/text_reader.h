@@ -39,7 +39,7 @@ std::vector<ReadLine> read_envelope(std::span<const float> envelope, double valu
 // The whole of `envelope` read on one grid, in one font; a line for each stretch of
 // glyphs between pauses of two seconds or more.
 std::vector<ReadLine> read_transmission(std::span<const float> envelope, double values_per_second,
-                           const ReaderSettings& settings,
-                           std::span<const std::complex<float>> baseband = {});
+                                        const ReaderSettings& settings,
+                                        std::span<const std::complex<float>> baseband = {});
 
 }  // namespace torvak::reader

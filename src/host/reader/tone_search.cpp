@@ -122,7 +122,13 @@ std::vector<Line> lines_of(const std::vector<double>& power, double bin_hz,
     bool sideband = false;
     for (const Line& strong : kept) {
       const double apart = std::abs(line.hz - strong.hz);
-      if (apart > std::max(kSidebandReachHz, 3 * search.half_dots_per_second)) continue;
+      if (apart > 3 * search.half_dots_per_second) continue;
+      // Far out, only a very faint line is a sideband (digital silence shows them).
+      if (apart > std::max(kSidebandReachHz, 2 * search.half_dots_per_second)) {
+        sideband = line.power < strong.power * kWeakest;
+        if (sideband) break;
+        continue;
+      }
       const double comb = std::abs(apart - column_hz * std::round(apart / column_hz));
       sideband = apart < 3 * column_hz || line.power < strong.power / 10 ||
                  (comb < kSidebandToleranceHz && line.power < strong.power / 2);

@@ -7,6 +7,7 @@ namespace torvak::reader {
 
 namespace {
 
+constexpr double kFeldHalfDots = 245;  // a second
 constexpr double kBlockSeconds = 0.05;
 constexpr double kWindowSeconds = 3.0;
 constexpr double kJoinSeconds = 3.0;
@@ -19,14 +20,21 @@ constexpr double kOnAir = 1.15;
 // silence); a block of noise alone holds about a dozen independent values, and the
 // lowest fifth of those lies below 0.78 of their mean.
 constexpr double kQuietShare = 0.2;
+// Inside a stretch, a second's mean power below this for two seconds or more (so three
+// seconds without keying) parts two transmissions: each sender keys on its own grid.
+constexpr double kPauseWindowSeconds = 1.0;
+constexpr double kPauseSeconds = 2.0;
+constexpr double kPaused = 1.1;
 constexpr double kQuietOfMean = 0.78;
 
 }  // namespace
 
 std::vector<Span> find_transmissions(std::span<const float> envelope, double values_per_second,
-                                     double blank_level) {
+                                     double half_dots_per_second, double blank_level) {
   std::vector<Span> spans;
-  const auto block = std::max<size_t>(1, static_cast<size_t>(kBlockSeconds * values_per_second));
+  // Seconds of Feld-Hell in envelope values.
+  const double per_second = values_per_second * kFeldHalfDots / half_dots_per_second;
+  const auto block = std::max<size_t>(1, static_cast<size_t>(kBlockSeconds * per_second));
   const size_t blocks = envelope.size() / block;
   if (blocks < 4) return spans;
   std::vector<double> power(blocks, 0.0);
@@ -43,15 +51,33 @@ std::vector<Span> find_transmissions(std::span<const float> envelope, double val
       sorted.begin() + static_cast<ptrdiff_t>(kQuietShare * static_cast<double>(sorted.size()));
   std::nth_element(sorted.begin(), quiet, sorted.end());
   const double noise = *quiet / kQuietOfMean;
-  const auto window = std::max<size_t>(1, static_cast<size_t>(kWindowSeconds / kBlockSeconds));
   std::vector<double> sums(blocks + 1, 0.0);
   for (size_t b = 0; b < blocks; ++b) sums[b + 1] = sums[b] + power[b];
-  std::vector<bool> on(blocks, false);
-  for (size_t b = 0; b < blocks; ++b) {
+  const auto mean_around = [&](size_t b, double seconds) {
+    const auto window = std::max<size_t>(1, static_cast<size_t>(seconds / kBlockSeconds));
     const size_t from = b >= window / 2 ? b - window / 2 : 0;
     const size_t to = std::min(blocks, from + window);
-    const double mean = (sums[to] - sums[from]) / static_cast<double>(to - from);
-    on[b] = mean > kOnAir * noise;
+    return (sums[to] - sums[from]) / static_cast<double>(to - from);
+  };
+  std::vector<bool> on(blocks, false);
+  for (size_t b = 0; b < blocks; ++b) on[b] = mean_around(b, kWindowSeconds) > kOnAir * noise;
+  // Pauses part what the long window joins.
+  const auto pause = static_cast<size_t>(kPauseSeconds / kBlockSeconds);
+  std::vector<bool> paused(blocks, false);
+  for (size_t b = 0; b < blocks;) {
+    if (mean_around(b, kPauseWindowSeconds) >= kPaused * noise) {
+      ++b;
+      continue;
+    }
+    size_t end = b;
+    while (end < blocks && mean_around(end, kPauseWindowSeconds) < kPaused * noise) ++end;
+    if (end - b >= pause) {
+      for (size_t i = b; i < end; ++i) {
+        on[i] = false;
+        paused[i] = true;
+      }
+    }
+    b = end;
   }
   const auto join = static_cast<size_t>(kJoinSeconds / kBlockSeconds);
   const auto shortest = static_cast<size_t>(kShortestSeconds / kBlockSeconds);
@@ -68,14 +94,16 @@ std::vector<Span> find_transmissions(std::span<const float> envelope, double val
         continue;
       }
       size_t next = end;
-      while (next < blocks && !on[next] && next - end < join) ++next;
+      while (next < blocks && !on[next] && !paused[next] && next - end < join) ++next;
       if (next < blocks && on[next]) {
         end = next;
         continue;
       }
       break;
     }
-    if (end - b >= shortest) {
+    // A stretch whose mean power is no more than the noise's holds no signal.
+    if (end - b >= shortest &&
+        (sums[end] - sums[b]) / static_cast<double>(end - b) > kOnAir * noise) {
       const size_t from = b >= margin ? b - margin : 0;
       const size_t to = std::min(blocks, end + margin);
       spans.push_back({from * block, to == blocks ? envelope.size() : to * block});

@@ -15,8 +15,9 @@ struct Span {
 };
 
 // `values_per_second` envelope values a second; `blank_level` is subtracted first (a
-// detector's grey values; 0 for an envelope).
+// detector's grey values; 0 for an envelope). The times are Feld-Hell's and scale with
+// another mode's half-dot.
 std::vector<Span> find_transmissions(std::span<const float> envelope, double values_per_second,
-                                     double blank_level = 0);
+                                     double half_dots_per_second, double blank_level = 0);
 
 }  // namespace torvak::reader
