@@ -31,6 +31,11 @@ struct HostOptions {
   std::string settings;
   double slant_ppm = 0;
   std::string read;  // --read FILE: a sound or capture file read as text
+  // --spots PORT: spots of the stations read, served over telnet on --spots-address;
+  // --mycall names the spotter.
+  std::optional<uint16_t> spots_port;
+  std::string spots_address = "127.0.0.1";
+  std::string mycall;
   // --mode, --mode-save, --rx-audio, --rx-ppm, --tone, --shift, --tx-audio, --tx-edge-ms,
   // --tx-rate
   AudioOptions audio;

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "host/reader/glyph_decoder.h"
 #include "host/reader/live_reading.h"
 #include "keyed_text.h"
 
@@ -75,6 +76,23 @@ TEST(LiveReading, ReadsEachTransmissionWhenItEnds) {
   EXPECT_NEAR(lines[1].utc, kStart + 1 + 0.057, 0.02);
   EXPECT_EQ(lines[2].text, "QRZ? DE PA0XYZ");
   EXPECT_EQ(reading.tuned_text(), "QRZ? DE PA0XYZ");
+}
+
+TEST(LiveReading, AtTheEndReadsWhatIsStillOnTheAir) {
+  Keying keying;
+  std::vector<float> audio = test::key_text("CQ CQ DE PA0XYZ PA0XYZ K", keying);
+  audio.resize(6 * 8000);  // the audio ends in the middle of the call
+  test::add_noise(audio, keying, 3, 4);
+  LiveReading reading({});
+  for (size_t at = 0; at < audio.size(); at += 8000) {
+    reading.add(std::span<const float>(audio.data() + at, 8000),
+                kStart + static_cast<double>(at + 8000) / 8000);
+    EXPECT_TRUE(reading.read(1000).empty());
+  }
+  const std::vector<FinishedLine> lines = reading.finish_all();
+  ASSERT_EQ(lines.size(), 1u);
+  // As far as it came: the glyph cut in two reads as no glyph.
+  EXPECT_EQ(lines[0].text, std::string("CQ CQ DE PA0X") + kUnknownGlyph);
 }
 
 // Audio handed over as the audio detector's recent audio would be.

@@ -209,6 +209,7 @@ int LiveRun::run(const Program& program) {
       options_.devices != nullptr ? options_.devices->audio_detector() : nullptr;
   if (detector != nullptr) {
     waterfall = std::make_unique<WaterfallPanel>(*detector);
+    waterfall->show_text(options_.devices->live_reader());
     window->set_panel(waterfall.get());
   }
   if (port_log_) pc.set_port_observer(port_log_.get());

@@ -11,12 +11,18 @@ WaterfallPanel::WaterfallPanel(AudioDetector& detector)
 }
 
 bool WaterfallPanel::update() {
-  return waterfall_.update(detector_.recent_audio(), detector_.tone_hz());
+  const bool text = text_ != nullptr && text_->update();
+  return waterfall_.update(detector_.recent_audio(), detector_.tone_hz()) || text;
 }
 
 void WaterfallPanel::draw(std::span<uint32_t> pixels, int pitch, int width, int height) const {
   waterfall_.draw(pixels, pitch, width, height, waterfall_.marks(height, detector_.tone_hz()),
                   font_);
+  if (text_ != nullptr) text_->draw(pixels, pitch, width, height, kWidth);
+}
+
+void WaterfallPanel::show_text(const reader::LiveReader* reader) {
+  text_ = reader != nullptr ? std::make_unique<ReadTextPanel>(*reader, font_) : nullptr;
 }
 
 void WaterfallPanel::click(int y, int height) {

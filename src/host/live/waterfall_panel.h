@@ -5,10 +5,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 
 #include "host/audio/audio_detector.h"
 #include "host/audio/waterfall.h"
+#include "host/live/read_text_panel.h"
 #include "platform/bios_font.h"
 
 namespace torvak {
@@ -28,11 +30,15 @@ class WaterfallPanel {
   void click(int y, int height);
   // Wheel notches (+: up) move the tone up.
   void wheel(int notches);
+  // The tuned signal's text across the foot of the waterfall; it outlives the panel.
+  void show_text(const reader::LiveReader* reader);
+  const BiosFont& font() const { return font_; }
 
  private:
   AudioDetector& detector_;
   Waterfall waterfall_;
   BiosFont font_;
+  std::unique_ptr<ReadTextPanel> text_;
 };
 
 }  // namespace torvak

@@ -105,7 +105,7 @@ void LiveReader::run() {
     {
       std::unique_lock lock(mutex_);
       wake_.wait_for(lock, kTakeEvery, [this] { return stopping_; });
-      if (stopping_) return;
+      if (stopping_) break;
     }
     take_audio();
     // Read a second of audio at a time.
@@ -119,6 +119,9 @@ void LiveReader::run() {
     }
     readings_.fetch_add(1);
   }
+  // The run ends: what is still on the air is logged as far as it came.
+  take_audio();
+  for (const FinishedLine& line : reading_.finish_all()) report(line);
 }
 
 }  // namespace torvak::reader

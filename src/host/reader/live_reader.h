@@ -48,6 +48,7 @@ struct LiveReaderSettings {
 class LiveReader {
  public:
   explicit LiveReader(LiveReaderSettings settings);
+  // Logs (and spots) the transmissions still going on, as far as they came.
   ~LiveReader();
   LiveReader(const LiveReader&) = delete;
   LiveReader& operator=(const LiveReader&) = delete;

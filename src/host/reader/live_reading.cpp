@@ -186,6 +186,17 @@ std::vector<FinishedLine> LiveReading::read(double tuned_hz) {
   return lines;
 }
 
+std::vector<FinishedLine> LiveReading::finish_all() {
+  std::vector<FinishedLine> lines;
+  for (Signal& signal : signals_) {
+    feed(signal);
+    finish(signal, signal.envelope.size(), lines);
+  }
+  std::sort(lines.begin(), lines.end(),
+            [](const FinishedLine& a, const FinishedLine& b) { return a.utc < b.utc; });
+  return lines;
+}
+
 std::vector<double> LiveReading::tones() const {
   std::vector<double> tones;
   for (const Signal& signal : signals_) tones.push_back(signal.tone_hz);

@@ -35,6 +35,8 @@ class LiveReading {
   void add(std::span<const float> samples, double utc);
   // Reads what came since the last call; the transmissions that a pause has ended.
   std::vector<FinishedLine> read(double tuned_hz);
+  // At the end of the audio: every transmission not yet ended, read as it is.
+  std::vector<FinishedLine> finish_all();
   // The text of the signal nearest the tone tuned at the last read (within a few tens
   // of hertz): its transmission going on, else its last one; empty when none.
   const std::string& tuned_text() const { return tuned_text_; }

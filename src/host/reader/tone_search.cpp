@@ -13,7 +13,12 @@ namespace {
 constexpr double kStretchSeconds = 16;
 constexpr double kBinHz = 2;
 constexpr double kFloorReachHz = 250;
-constexpr double kLineOverFloor = 4;  // 6 dB over the noise around it
+// A line stands this far over the noise around it: 6 dB, and more where few frames are
+// averaged (noise alone then peaks high: the threshold keeps its false lines to about
+// one in 10^5 bins).
+double line_over_floor(size_t frames) {
+  return std::max(4.0, 1 + 10 / std::sqrt(static_cast<double>(std::max<size_t>(frames, 1))));
+}
 constexpr double kSidebandReachHz = 400;
 constexpr double kSidebandToleranceHz = 2.5;
 constexpr double kSameSignalHz = 8;
@@ -42,9 +47,10 @@ class Spectrum {
   Spectrum(const Spectrum&) = delete;
   Spectrum& operator=(const Spectrum&) = delete;
 
-  std::vector<double> average(std::span<const float> audio) {
+  // Also how many frames went into it.
+  std::vector<double> average(std::span<const float> audio, size_t& frames) {
     std::vector<double> power(size_ / 2 + 1, 0.0);
-    size_t frames = 0;
+    frames = 0;
     for (size_t at = 0; at + size_ <= audio.size(); at += size_ / 2) {
       for (size_t i = 0; i < size_; ++i) in_[i] = audio[at + i] * window_[i];
       fftwf_execute(plan_);
@@ -73,7 +79,7 @@ struct Line {
 };
 
 // The lines of one stretch's spectrum.
-std::vector<Line> lines_of(const std::vector<double>& power, double bin_hz,
+std::vector<Line> lines_of(const std::vector<double>& power, size_t frames, double bin_hz,
                            const ToneSearch& search) {
   const size_t bins = power.size();
   // With two tones a signal shows as both lines; the weaker of the two counts.
@@ -104,7 +110,7 @@ std::vector<Line> lines_of(const std::vector<double>& power, double bin_hz,
     const auto middle = window.begin() + static_cast<ptrdiff_t>(window.size() / 2);
     std::nth_element(window.begin(), middle, window.end());
     const double floor = *middle;
-    if (floor <= 0 || p < kLineOverFloor * floor) continue;
+    if (floor <= 0 || p < line_over_floor(frames) * floor) continue;
     // The line's centre between bins (parabola through the log powers).
     const double a = std::log(paired[b - 1] + 1e-30);
     const double c = std::log(paired[b] + 1e-30);
@@ -152,8 +158,9 @@ std::vector<FoundTone> find_tones(std::span<const float> audio, double sample_ra
   for (size_t at = 0; at < audio.size(); at += stretch / 2) {
     const size_t to = std::min(audio.size(), at + stretch);
     if (to - at < size) break;
-    for (const Line& line :
-         lines_of(spectrum.average(audio.subspan(at, to - at)), bin_hz, search)) {
+    size_t frames = 0;
+    const std::vector<double> power = spectrum.average(audio.subspan(at, to - at), frames);
+    for (const Line& line : lines_of(power, frames, bin_hz, search)) {
       auto same = std::find_if(tones.begin(), tones.end(), [&line](const FoundTone& tone) {
         return std::abs(tone.hz - line.hz) < kSameSignalHz;
       });

@@ -45,6 +45,7 @@ class KeyingOutputs {
   void lower_lines_from_signal() const noexcept;
 
   const RigPtt* rig() const { return rig_.get(); }
+  RigPtt* rig() { return rig_.get(); }
 
  private:
   KeyingOutputs() = default;

@@ -11,6 +11,8 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 
 #include "host/rig/line_follower.h"
@@ -32,13 +34,17 @@ class RigPtt final : public LineSink {
   void follow(LatchLines lines) override;
   // From any thread: the rig stopped answering and is left alone.
   bool lost() const { return lost_.load(); }
+  // From any thread: the dial frequency (Hz) through the same connection; nothing while
+  // transmitting (the PTT's calls come first), when the rig cannot say, or is lost.
+  std::optional<double> dial_hz();
 
  private:
   RigPtt(s_rig* rig, std::string name) : rig_(rig), name_(std::move(name)) {}
 
   s_rig* rig_;
   std::string name_;  // "Hamlib model 2 at 127.0.0.1:4532", for messages
-  bool keyed_ = false;
+  std::mutex calls_;  // one Hamlib call at a time
+  std::atomic<bool> keyed_{false};
   std::atomic<bool> lost_{false};
 };
 
