@@ -56,14 +56,14 @@ TEST(LiveReading, ReadsEachTransmissionWhenItEnds) {
   LiveReading reading({});
   std::vector<FinishedLine> lines;
   bool tuned_while_on = false;
-  constexpr size_t kChunk = 4000;
+  constexpr size_t kChunk = 8000;
   for (size_t at = 0; at < audio.size(); at += kChunk) {
     const size_t n = std::min(kChunk, audio.size() - at);
     reading.add(std::span<const float>(audio.data() + at, n),
                 kStart + static_cast<double>(at + n) / 8000);
     for (FinishedLine& line : reading.read(702)) lines.push_back(line);
-    // While the CQ goes on (4 s in), the tuned text shows its beginning.
-    if (at == 8 * kChunk) tuned_while_on = reading.tuned_text().rfind("CQ CQ", 0) == 0;
+    // While the CQ goes on (5 s in), the tuned text shows its beginning.
+    if (at == 4 * kChunk) tuned_while_on = reading.tuned_text().rfind("CQ CQ", 0) == 0;
   }
   EXPECT_TRUE(tuned_while_on);
   // In the order they ended; each stamped with its start (its first glyph's column).

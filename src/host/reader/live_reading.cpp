@@ -99,6 +99,7 @@ void LiveReading::finish(Signal& signal, size_t end, std::vector<FinishedLine>& 
   }
   drop(signal, end);
   signal.going_on.clear();
+  signal.font = {};
 }
 
 void LiveReading::drop(Signal& signal, size_t end) {
@@ -161,9 +162,13 @@ std::vector<FinishedLine> LiveReading::read(double tuned_hz) {
           signal.baseband.empty()
               ? std::span<const std::complex<float>>()
               : std::span<const std::complex<float>>(signal.baseband.data() + from, size - from);
+      // Read again every time, in the font found the first time.
+      ReaderSettings settings = reader_settings();
+      settings.font = signal.font;
       std::string text;
-      for (const ReadLine& line : read_transmission(envelope, rate, reader_settings(), baseband)) {
+      for (const ReadLine& line : read_transmission(envelope, rate, settings, baseband)) {
         text += (text.empty() ? "" : " ") + line.text;
+        signal.font = line.font;
       }
       signal.going_on = text;
     }

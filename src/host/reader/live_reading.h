@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/reader/matched_filter.h"
@@ -52,9 +53,10 @@ class LiveReading {
     int64_t first_value = 0;      // envelope values dropped before envelope[0]
     std::vector<float> envelope;  // from the filter
     std::vector<std::complex<float>> baseband;
-    std::string going_on;  // the transmission not yet ended, as read last
-    std::string last;      // the last ended one
-    int64_t last_heard;    // audio sample at which a transmission was last seen
+    std::string going_on;   // the transmission not yet ended, as read last
+    std::string_view font;  // ... and its font, kept while it goes on
+    std::string last;       // the last ended one
+    int64_t last_heard;     // audio sample at which a transmission was last seen
   };
   void search();
   void feed(Signal& signal);
