@@ -73,6 +73,17 @@ std::vector<float> tone_of(const std::vector<bool>& half_dots, const Keying& key
   const auto length =
       static_cast<size_t>(static_cast<double>(half_dots.size()) * half_dot) + 2 * lead;
   std::vector<float> audio(length, 0.0f);
+  if (keying.shift_hz > 0) {
+    double phase = 0;
+    for (size_t n = lead; n < length - lead; ++n) {
+      const auto k = static_cast<size_t>(static_cast<double>(n - lead) / half_dot);
+      const bool keyed = k < half_dots.size() && half_dots[k];
+      phase += 2 * std::numbers::pi * (keying.tone_hz + (keyed ? -0.5 : 0.5) * keying.shift_hz) /
+               keying.rate;
+      audio[n] = static_cast<float>(keying.amplitude * std::sin(phase));
+    }
+    return audio;
+  }
   const double edge = keying.edge_ms * 1e-3 * keying.rate;
   // The envelope: each keyed run rises and falls over `edge` samples.
   std::vector<double> envelope(length, 0.0);

@@ -20,6 +20,9 @@ struct Keying {
   bool edges_inside = true;  // inside the half-dots (fldigi); else centred on their boundaries
   double amplitude = 0.5;
   double lead_seconds = 1;  // silence before and after
+  // FSK Hell: the keyed half-dots on tone - shift/2, the others on tone + shift/2, at one
+  // level all through (the phase runs on); 0: the tone keyed on and off.
+  double shift_hz = 0;
 };
 
 // The keying of `text` as half-dots (true: keyed): fldigi's layout, a blank column before

@@ -108,6 +108,22 @@ TEST(TextReader, ReadsEveryHellSpeed) {
   }
 }
 
+TEST(TextReader, ReadsFskHell) {
+  for (const double shift : {122.5, 55.0}) {
+    Keying keying;
+    keying.shift_hz = shift;
+    const std::string text = "CQ CQ DE PA0XYZ PA0XYZ K";
+    std::vector<float> audio = test::key_text(text, keying);
+    test::add_noise(audio, keying, 6, 13);
+    PassbandSettings settings;
+    settings.shift_hz = shift;
+    const std::vector<SignalLine> lines = read_passband(audio, keying.rate, settings);
+    ASSERT_EQ(lines.size(), 1u) << shift;
+    EXPECT_NEAR(lines[0].tone_hz, 1000, 3) << shift;
+    EXPECT_EQ(lines[0].line.text, text) << shift;
+  }
+}
+
 TEST(TextReader, ReadsAGlyphOfNoFontAsTheMarker) {
   Keying keying;
   std::vector<bool> half_dots = test::key_half_dots("CQ DE ", keying);

@@ -48,7 +48,10 @@ void LiveReading::add(std::span<const float> samples, double utc) {
 ReaderSettings LiveReading::reader_settings() const {
   ReaderSettings reader;
   reader.half_dots_per_second = settings_.half_dots_per_second;
-  if (settings_.shift_hz > 0) reader.kind = SoftKind::kLevel;
+  if (settings_.shift_hz > 0) {
+    reader.kind = SoftKind::kLevel;
+    reader.two_tones = true;
+  }
   return reader;
 }
 
@@ -133,9 +136,9 @@ std::vector<FinishedLine> LiveReading::read(double tuned_hz) {
     const double time_scale = 245.0 / settings_.half_dots_per_second;
     const auto ended_after = static_cast<size_t>(kEndedAfterSeconds * time_scale * rate);
     const auto longest = static_cast<size_t>(kLongestSeconds * time_scale * rate);
-    const std::vector<Span> spans = find_transmissions(
-        signal.envelope, rate, settings_.half_dots_per_second,
-        settings_.shift_hz > 0 ? estimate_levels(signal.envelope, SoftKind::kLevel).blank : 0);
+    const std::vector<Span> spans =
+        find_transmissions(signal.envelope, rate, settings_.half_dots_per_second,
+                           quiet_of(signal.envelope, reader_settings()));
     const size_t size = signal.envelope.size();
     size_t finished = 0;
     const Span* going_on = nullptr;

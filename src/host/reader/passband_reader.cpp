@@ -30,7 +30,10 @@ std::vector<ReadLine> read_tone(std::span<const float> audio, double sample_rate
   std::vector<std::complex<float>> baseband;
   filter.process(audio, envelope, settings.shift_hz > 0 ? nullptr : &baseband);
   ReaderSettings reader = settings.reader;
-  if (settings.shift_hz > 0) reader.kind = SoftKind::kLevel;
+  if (settings.shift_hz > 0) {
+    reader.kind = SoftKind::kLevel;
+    reader.two_tones = true;
+  }
   std::vector<ReadLine> lines = read_envelope(envelope, filter.envelope_rate(), reader, baseband);
   const double delay = filter.delay_samples() / sample_rate;
   for (ReadLine& line : lines) {

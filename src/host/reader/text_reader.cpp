@@ -65,6 +65,21 @@ struct Choice {
 
 }  // namespace
 
+Quiet quiet_of(std::span<const float> envelope, const ReaderSettings& settings) {
+  Quiet quiet;
+  if (settings.kind != SoftKind::kLevel) return quiet;
+  const SoftLevels levels = estimate_levels(envelope, settings.kind);
+  if (!settings.two_tones) {
+    quiet.level = levels.blank;
+    return quiet;
+  }
+  // Two tones read about as far below 0 unkeyed as above it keyed; the mixture's spread
+  // (widened by the silence between, which reads near 0) stands for the noise.
+  quiet.two_tones = true;
+  quiet.power = levels.noise * levels.noise;
+  return quiet;
+}
+
 std::vector<ReadLine> read_transmission(std::span<const float> envelope, double values_per_second,
                                         const ReaderSettings& settings,
                                         std::span<const std::complex<float>> baseband) {
@@ -177,10 +192,9 @@ std::vector<ReadLine> read_envelope(std::span<const float> envelope, double valu
                                     const ReaderSettings& settings,
                                     std::span<const std::complex<float>> baseband) {
   std::vector<ReadLine> lines;
-  double blank = 0;
-  if (settings.kind == SoftKind::kLevel) blank = estimate_levels(envelope, settings.kind).blank;
   for (const Span& span :
-       find_transmissions(envelope, values_per_second, settings.half_dots_per_second, blank)) {
+       find_transmissions(envelope, values_per_second, settings.half_dots_per_second,
+                          quiet_of(envelope, settings))) {
     const double offset = static_cast<double>(span.begin) / values_per_second;
     for (ReadLine& line : read_transmission(
              envelope.subspan(span.begin, span.end - span.begin), values_per_second, settings,

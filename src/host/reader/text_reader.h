@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/reader/soft_columns.h"
+#include "host/reader/transmissions.h"
 
 namespace torvak::reader {
 
@@ -19,6 +20,7 @@ struct ReaderSettings {
   SoftKind kind = SoftKind::kEnvelope;
   double ppm_range = 3000;  // how far the sender's speed may be off
   std::string_view font;    // a learnt font's name; empty: whichever fits best
+  bool two_tones = false;   // FSK Hell: the envelope is the keyed tone's less the unkeyed's
 };
 
 struct ReadLine {
@@ -35,6 +37,9 @@ struct ReadLine {
 std::vector<ReadLine> read_envelope(std::span<const float> envelope, double values_per_second,
                                     const ReaderSettings& settings,
                                     std::span<const std::complex<float>> baseband = {});
+
+// What `envelope` reads off the air, for finding its transmissions.
+Quiet quiet_of(std::span<const float> envelope, const ReaderSettings& settings);
 
 // The whole of `envelope` read on one grid, in one font; a line for each stretch of
 // glyphs between pauses of two seconds or more.

@@ -13,6 +13,7 @@ constexpr double kWindowSeconds = 3.0;
 constexpr double kJoinSeconds = 3.0;
 constexpr double kShortestSeconds = 1.0;
 constexpr double kMarginSeconds = 0.5;
+constexpr double kEdgeSeconds = 0.25;
 // Three seconds' mean power this far above the noise's is a signal: the noise's own
 // varies by about 4 % at the matched filter's bandwidth.
 constexpr double kOnAir = 1.15;
@@ -30,7 +31,8 @@ constexpr double kQuietOfMean = 0.78;
 }  // namespace
 
 std::vector<Span> find_transmissions(std::span<const float> envelope, double values_per_second,
-                                     double half_dots_per_second, double blank_level) {
+                                     double half_dots_per_second, const Quiet& quiet) {
+  const bool margins = !quiet.two_tones;
   std::vector<Span> spans;
   // Seconds of Feld-Hell in envelope values.
   const double per_second = values_per_second * kFeldHalfDots / half_dots_per_second;
@@ -41,16 +43,17 @@ std::vector<Span> find_transmissions(std::span<const float> envelope, double val
   for (size_t b = 0; b < blocks; ++b) {
     double sum = 0;
     for (size_t i = b * block; i < (b + 1) * block; ++i) {
-      const double y = std::max(0.0, double{envelope[i]} - blank_level);
+      const double above = double{envelope[i]} - quiet.level;
+      const double y = margins ? std::max(0.0, above) : above;
       sum += y * y;
     }
     power[b] = sum / static_cast<double>(block);
   }
   std::vector<double> sorted = power;
-  const auto quiet =
+  const auto quietest =
       sorted.begin() + static_cast<ptrdiff_t>(kQuietShare * static_cast<double>(sorted.size()));
-  std::nth_element(sorted.begin(), quiet, sorted.end());
-  const double noise = *quiet / kQuietOfMean;
+  std::nth_element(sorted.begin(), quietest, sorted.end());
+  const double noise = quiet.power > 0 ? quiet.power : *quietest / kQuietOfMean;
   std::vector<double> sums(blocks + 1, 0.0);
   for (size_t b = 0; b < blocks; ++b) sums[b + 1] = sums[b] + power[b];
   const auto mean_around = [&](size_t b, double seconds) {
@@ -81,7 +84,7 @@ std::vector<Span> find_transmissions(std::span<const float> envelope, double val
   }
   const auto join = static_cast<size_t>(kJoinSeconds / kBlockSeconds);
   const auto shortest = static_cast<size_t>(kShortestSeconds / kBlockSeconds);
-  const auto margin = static_cast<size_t>(kMarginSeconds / kBlockSeconds);
+  const auto margin = margins ? static_cast<size_t>(kMarginSeconds / kBlockSeconds) : 0;
   for (size_t b = 0; b < blocks;) {
     if (!on[b]) {
       ++b;
@@ -102,10 +105,16 @@ std::vector<Span> find_transmissions(std::span<const float> envelope, double val
       break;
     }
     // A stretch whose mean power is no more than the noise's holds no signal.
-    if (end - b >= shortest &&
-        (sums[end] - sums[b]) / static_cast<double>(end - b) > kOnAir * noise) {
-      const size_t from = b >= margin ? b - margin : 0;
-      const size_t to = std::min(blocks, end + margin);
+    size_t first = b, last = end;
+    if (!margins) {
+      // Cut to where the signal is, a quarter second at a time.
+      while (first < last && mean_around(first, kEdgeSeconds) < kOnAir * noise) ++first;
+      while (last > first && mean_around(last - 1, kEdgeSeconds) < kOnAir * noise) --last;
+    }
+    if (last - first >= shortest &&
+        (sums[last] - sums[first]) / static_cast<double>(last - first) > kOnAir * noise) {
+      const size_t from = first >= margin ? first - margin : 0;
+      const size_t to = std::min(blocks, last + margin);
       spans.push_back({from * block, to == blocks ? envelope.size() : to * block});
     }
     b = end;
