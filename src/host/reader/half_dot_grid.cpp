@@ -162,8 +162,8 @@ std::vector<std::complex<float>> sample_half_dots(std::span<const std::complex<f
 
 std::vector<float> coherent_half_dots(std::span<const std::complex<float>> values,
                                       const std::vector<bool>& keyed) {
-  // Two columns either side: the carrier's phase moves little in a quarter second.
-  constexpr size_t kReach = 2 * kColumnRows;
+  // Three columns either side: the carrier's phase moves little in a third of a second.
+  constexpr size_t kReach = 3 * kColumnRows;
   const size_t n = std::min(values.size(), keyed.size());
   std::vector<std::complex<double>> sums(n + 1);
   for (size_t k = 0; k < n; ++k) {
