@@ -35,13 +35,13 @@ constexpr size_t kRing = 32;  // columns of pattern scores kept: more than the w
 
 double pattern_score(const SoftColumns& columns, size_t c, const ColumnPattern& pattern) {
   double score = 0;
-  const float* by_neighbours[3] = {columns.rows(c, 0), columns.rows(c, 1), columns.rows(c, 2)};
+  const uint32_t rows = pattern.rows;
   for (int r = 0; r < kColumnRows; ++r) {
-    if ((pattern.rows & (1u << r)) == 0) continue;
-    const bool before = r == 0 ? pattern.keyed_before : (pattern.rows & (1u << (r - 1))) != 0;
-    const bool after =
-        r == kColumnRows - 1 ? pattern.keyed_after : (pattern.rows & (1u << (r + 1))) != 0;
-    score += by_neighbours[(before ? 1 : 0) + (after ? 1 : 0)][r];
+    const bool before = r == 0 ? pattern.keyed_before : (rows & (1u << (r - 1))) != 0;
+    const bool keyed = (rows & (1u << r)) != 0;
+    const bool after = r == kColumnRows - 1 ? pattern.keyed_after : (rows & (1u << (r + 1))) != 0;
+    const int context = context_of(before, keyed, after);
+    if (context != 0) score += columns.rows(c, context)[r];
   }
   return score;
 }

@@ -160,28 +160,6 @@ std::vector<std::complex<float>> sample_half_dots(std::span<const std::complex<f
   return sample(envelope, grid, first);
 }
 
-std::vector<float> coherent_half_dots(std::span<const std::complex<float>> values,
-                                      const std::vector<bool>& keyed) {
-  // Three columns either side: the carrier's phase moves little in a third of a second.
-  constexpr size_t kReach = 3 * kColumnRows;
-  const size_t n = std::min(values.size(), keyed.size());
-  std::vector<std::complex<double>> sums(n + 1);
-  for (size_t k = 0; k < n; ++k) {
-    sums[k + 1] = sums[k] + (keyed[k] ? std::complex<double>(values[k]) : std::complex<double>{});
-  }
-  std::vector<float> out(values.size(), 0.0f);
-  std::complex<double> last{1, 0};
-  for (size_t k = 0; k < n; ++k) {
-    const size_t from = k > kReach ? k - kReach : 0;
-    const size_t to = std::min(n, k + kReach + 1);
-    std::complex<double> carrier = sums[to] - sums[from];
-    if (keyed[k]) carrier -= std::complex<double>(values[k]);
-    if (std::abs(carrier) > 0) last = carrier / std::abs(carrier);
-    out[k] = static_cast<float>((std::complex<double>(values[k]) * std::conj(last)).real());
-  }
-  return out;
-}
-
 std::vector<double> row_profile(std::span<const float> half_dots) {
   std::vector<double> sum(kColumnRows, 0.0);
   std::vector<double> n(kColumnRows, 0.0);

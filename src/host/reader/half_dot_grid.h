@@ -35,14 +35,6 @@ std::vector<float> sample_half_dots(std::span<const float> envelope, const HalfD
 std::vector<std::complex<float>> sample_half_dots(std::span<const std::complex<float>> envelope,
                                                   const HalfDotGrid& grid, long first = 0);
 
-// The half-dots' values in phase with the carrier: each complex value turned by the
-// phase of the keyed half-dots near it (itself left out, so that its own noise does
-// not line up with it), its real part kept. A carrier whose phase runs on through the
-// keying (as a sender's oscillator does) is thus detected coherently, 1 to 2 dB better
-// than by its magnitude at the lowest ratios.
-std::vector<float> coherent_half_dots(std::span<const std::complex<float>> values,
-                                      const std::vector<bool>& keyed);
-
 // Each row's mean over the half-dots (row r: half-dot k with k mod 14 = r).
 std::vector<double> row_profile(std::span<const float> half_dots);
 

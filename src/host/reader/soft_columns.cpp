@@ -245,7 +245,7 @@ SoftColumns soft_columns(std::span<const float> half_dots, SoftKind kind, const 
                          std::span<const float> keyed) {
   SoftColumns out;
   out.count = half_dots.size() / kColumnRows;
-  out.ratio.resize(out.count * 3 * kColumnRows);
+  out.ratio.assign(out.count * kContexts * kColumnRows, 0.0f);
   out.random.resize(out.count);
   for (size_t c = 0; c < out.count; ++c) {
     double random = 0;
@@ -256,12 +256,109 @@ SoftColumns soft_columns(std::span<const float> half_dots, SoftKind kind, const 
       for (int neighbours = 0; neighbours < 3; ++neighbours) {
         const double ratio =
             keyed_ratio(y, level * levels.shape[static_cast<size_t>(neighbours)], kind, levels);
-        out.ratio[(c * 3 + static_cast<size_t>(neighbours)) * kColumnRows +
-                  static_cast<size_t>(r)] = static_cast<float>(ratio);
+        const auto at = [&](int context) -> float& {
+          return out.ratio[(c * kContexts + static_cast<size_t>(context)) * kColumnRows +
+                           static_cast<size_t>(r)];
+        };
+        // One keyed neighbour: either side.
+        at(context_of(neighbours == 2, true, neighbours >= 1)) = static_cast<float>(ratio);
+        if (neighbours == 1) at(context_of(true, true, false)) = static_cast<float>(ratio);
         if (neighbours == 1) random += softplus(ratio) - std::log(2.0);
       }
     }
     out.random[c] = static_cast<float>(random);
+  }
+  return out;
+}
+
+SoftColumns context_columns(std::span<const std::complex<float>> values,
+                            const std::vector<bool>& keyed) {
+  using Complex = std::complex<double>;
+  SoftColumns out;
+  const size_t n = std::min(values.size(), keyed.size());
+  out.count = n / kColumnRows;
+  out.ratio.assign(out.count * kContexts * kColumnRows, 0.0f);
+  out.random.assign(out.count, 0.0f);
+  if (out.count == 0) return out;
+  const auto context_at = [&](size_t k) {
+    return context_of(k > 0 && keyed[k - 1], keyed[k], k + 1 < n && keyed[k + 1]);
+  };
+  // The noise: blank half-dots with blank neighbours.
+  double noise_sum = 0, noise_n = 0;
+  for (size_t k = 0; k < n; ++k) {
+    if (context_at(k) != 0) continue;
+    noise_sum += std::norm(Complex(values[k]));
+    noise_n += 1;
+  }
+  const double floor_var = 1e-18;
+  double var = noise_n > 0 ? std::max(noise_sum / (2 * noise_n), floor_var) : floor_var;
+  // Running sums of each context's values and counts, and of all keyed ones.
+  std::vector<std::array<Complex, kContexts>> sums(n + 1);
+  std::vector<std::array<double, kContexts>> counts(n + 1);
+  for (size_t k = 0; k < n; ++k) {
+    sums[k + 1] = sums[k];
+    counts[k + 1] = counts[k];
+    const auto c = static_cast<size_t>(context_at(k));
+    sums[k + 1][c] += Complex(values[k]);
+    counts[k + 1][c] += 1;
+  }
+  constexpr size_t kReach = 3 * kColumnRows;
+  const auto window = [&](size_t k) {
+    return std::pair<size_t, size_t>(k > kReach ? k - kReach : 0, std::min(n, k + kReach + 1));
+  };
+  // The carrier near each half-dot: the mean of the keyed values near (its own left out,
+  // so that its noise does not line up with itself).
+  std::vector<Complex> carrier(n);
+  for (size_t k = 0; k < n; ++k) {
+    const auto [from, to] = window(k);
+    Complex sum{};
+    double count = 0;
+    for (int c = 2; c < kContexts; ++c) {
+      if ((c & 2) == 0) continue;
+      sum += sums[to][static_cast<size_t>(c)] - sums[from][static_cast<size_t>(c)];
+      count += counts[to][static_cast<size_t>(c)] - counts[from][static_cast<size_t>(c)];
+    }
+    if (keyed[k]) {
+      sum -= Complex(values[k]);
+      count -= 1;
+    }
+    carrier[k] = count > 0 ? sum / count : Complex{};
+  }
+  // Each context against the carrier, over the whole transmission.
+  std::array<Complex, kContexts> shape{};
+  std::array<double, kContexts> power{};
+  for (size_t k = 0; k < n; ++k) {
+    const auto c = static_cast<size_t>(context_at(k));
+    shape[c] += Complex(values[k]) * std::conj(carrier[k]);
+    power[c] += std::norm(carrier[k]);
+  }
+  for (size_t c = 0; c < shape.size(); ++c) shape[c] = power[c] > 0 ? shape[c] / power[c] : Complex{};
+  // Near each half-dot, each context's mean: what was read in it nearby, and as many
+  // values again of the carrier there in the context's shape.
+  constexpr double kShapeWeight = 12;
+  for (size_t k = 0; k < out.count * kColumnRows; ++k) {
+    const auto [from, to] = window(k);
+    const auto own = static_cast<size_t>(context_at(k));
+    const Complex y(values[k]);
+    const size_t column = k / kColumnRows;
+    const size_t row = k % kColumnRows;
+    // However clean, no half-dot is trusted beyond this ratio to the carrier near it.
+    const double v = std::max(var, kCleanest * kCleanest * std::norm(carrier[k]));
+    double random = 0;
+    for (int c = 1; c < kContexts; ++c) {
+      const auto i = static_cast<size_t>(c);
+      Complex sum = sums[to][i] - sums[from][i];
+      double count = counts[to][i] - counts[from][i];
+      if (i == own) {
+        sum -= y;
+        count -= 1;
+      }
+      const Complex mean = (sum + kShapeWeight * shape[i] * carrier[k]) / (count + kShapeWeight);
+      const double ratio = (std::norm(y) - std::norm(y - mean)) / (2 * v);
+      out.ratio[(column * kContexts + i) * kColumnRows + row] = static_cast<float>(ratio);
+      if (c == context_of(true, true, false)) random = softplus(ratio) - std::log(2.0);
+    }
+    out.random[column] += static_cast<float>(random);
   }
   return out;
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <complex>
 #include <cstddef>
 #include <span>
 #include <vector>
@@ -47,22 +48,41 @@ struct FollowedLevels {
 FollowedLevels levels_of_keying(std::span<const float> half_dots, const std::vector<bool>& keyed,
                                 SoftKind kind);
 
+// A half-dot's context: whether the half-dot before it in time, itself and the one after
+// are keyed (4, 2 and 1). What a half-dot holds depends on it: the edges and the
+// matched filter spread a keyed half-dot's energy into its neighbours, and a second
+// path (multipath) adds a delayed copy.
+inline constexpr int kContexts = 8;
+inline constexpr int context_of(bool before, bool keyed, bool after) {
+  return (before ? 4 : 0) + (keyed ? 2 : 0) + (after ? 1 : 0);
+}
+
 struct SoftColumns {
   size_t count = 0;  // columns
-  // [(column x 3 + keyed neighbours) x kColumnRows + row]
+  // [(column x kContexts + context) x kColumnRows + row]: how much more likely the
+  // half-dot is in that context than in a blank one (context 0, always 0).
   std::vector<float> ratio;
   // Per column: how much more likely its rows are keyed at random (each half the time)
   // than all blank, which is what an unknown glyph is matched with.
   std::vector<float> random;
 
-  const float* rows(size_t column, int neighbours) const {
-    return &ratio[(column * 3 + static_cast<size_t>(neighbours)) * kColumnRows];
+  const float* rows(size_t column, int context) const {
+    return &ratio[(column * kContexts + static_cast<size_t>(context)) * kColumnRows];
   }
 };
 
 // Columns of the half-dots from `half_dots[0]` (row 0 of the first column) on; `keyed`
-// gives the keyed level at each half-dot (empty: levels.keyed throughout).
+// gives the keyed level at each half-dot (empty: levels.keyed throughout). A blank
+// half-dot counts as blank whatever its neighbours.
 SoftColumns soft_columns(std::span<const float> half_dots, SoftKind kind, const SoftLevels& levels,
                          std::span<const float> keyed);
+
+// Columns of the matched filter's complex values, once their keying has been read
+// (`keyed`, one per value): in each context, what the values hold is measured on the
+// values near (three columns either side) that were read in it, phase and all, so that
+// the carrier is detected coherently, and a fade, a second path or the sender's edges
+// shape each context's expectation as they shape the signal.
+SoftColumns context_columns(std::span<const std::complex<float>> values,
+                            const std::vector<bool>& keyed);
 
 }  // namespace torvak::reader

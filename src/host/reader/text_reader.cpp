@@ -138,24 +138,23 @@ std::vector<ReadLine> read_transmission(std::span<const float> envelope, double 
   columns =
       soft_columns(rows, settings.kind, levels, follow_keyed_level(rows, settings.kind, levels));
   read = decode_columns(columns, *choice.font);
-  // With the carrier's phase, read coherently, twice (the second time on the phase of
-  // what the first reading found keyed).
+  // With the matched filter's complex values, read twice more on what each context
+  // holds near each half-dot (coherently, through fades and multipath); without them,
+  // once more on the levels measured on the glyphs read.
   const int readings = baseband.empty() ? 1 : kCoherentReadings;
   std::vector<std::complex<float>> values;
   if (!baseband.empty()) values = sample_half_dots(baseband, refined);
-  std::vector<float> coherent;
   for (int reading = 0; reading < readings; ++reading) {
     const std::vector<bool> keyed = keying_of(read, *choice.font, columns.count);
-    SoftKind kind = settings.kind;
     if (!baseband.empty()) {
-      coherent = coherent_half_dots(
+      columns = context_columns(
           std::span<const std::complex<float>>(values).subspan(std::min(place, values.size())),
           keyed);
-      rows = coherent;
-      kind = SoftKind::kLevel;
+    } else {
+      const FollowedLevels followed = levels_of_keying(rows, keyed, settings.kind);
+      columns = soft_columns(rows, settings.kind, followed.levels, followed.keyed);
     }
-    const FollowedLevels followed = levels_of_keying(rows, keyed, kind);
-    read = decode_columns(soft_columns(rows, kind, followed.levels, followed.keyed), *choice.font);
+    read = decode_columns(columns, *choice.font);
   }
   // A line for each stretch between pauses.
   const auto seconds_of = [&](size_t column) {
