@@ -135,10 +135,20 @@ std::string text_of(const DecodedColumns& decoded, const ReaderFont& font) {
   return text;
 }
 
-std::vector<bool> keying_of(const DecodedColumns& decoded, const ReaderFont& font, size_t columns) {
-  std::vector<bool> keyed(columns * kColumnRows, false);
+std::vector<bool> keying_of(const DecodedColumns& decoded, const ReaderFont& font,
+                            const SoftColumns& columns) {
+  std::vector<bool> keyed(columns.count * kColumnRows, false);
   for (const ReadGlyph& read : decoded.glyphs) {
-    if (read.glyph < 0) continue;
+    if (read.glyph < 0) {
+      for (int j = 0; j < read.width; ++j) {
+        const size_t column = read.column + static_cast<size_t>(j);
+        const float* ratios = columns.rows(column, context_of(true, true, false));
+        for (int r = 0; r < kColumnRows; ++r) {
+          if (ratios[r] > 0) keyed[column * kColumnRows + static_cast<size_t>(r)] = true;
+        }
+      }
+      continue;
+    }
     const GlyphTemplate& glyph = font.glyphs()[static_cast<size_t>(read.glyph)];
     for (int j = 0; j < glyph.width; ++j) {
       const uint16_t rows = font.patterns()[glyph.pattern[static_cast<size_t>(j)]].rows;

@@ -32,7 +32,10 @@ DecodedColumns decode_columns(const SoftColumns& columns, const ReaderFont& font
 // font's gap by at least three columns; one space however wide.
 std::string text_of(const DecodedColumns& decoded, const ReaderFont& font);
 
-// The keyed half-dots the decoded glyphs stand for (one per half-dot of the columns).
-std::vector<bool> keying_of(const DecodedColumns& decoded, const ReaderFont& font, size_t columns);
+// The keyed half-dots the decoded glyphs stand for (one per half-dot of the columns); in
+// an unknown glyph, the half-dots that `columns` (what was decoded) finds more likely
+// keyed than not.
+std::vector<bool> keying_of(const DecodedColumns& decoded, const ReaderFont& font,
+                            const SoftColumns& columns);
 
 }  // namespace torvak::reader

@@ -332,7 +332,8 @@ SoftColumns context_columns(std::span<const std::complex<float>> values,
     shape[c] += Complex(values[k]) * std::conj(carrier[k]);
     power[c] += std::norm(carrier[k]);
   }
-  for (size_t c = 0; c < shape.size(); ++c) shape[c] = power[c] > 0 ? shape[c] / power[c] : Complex{};
+  for (size_t c = 0; c < shape.size(); ++c)
+    shape[c] = power[c] > 0 ? shape[c] / power[c] : Complex{};
   // Near each half-dot, each context's mean: what was read in it nearby, and as many
   // values again of the carrier there in the context's shape.
   constexpr double kShapeWeight = 12;

@@ -18,7 +18,7 @@ namespace {
 constexpr double kJudgedSeconds = 12;  // of Feld-Hell; as many half-dots in other modes
 constexpr double kFeldHalfDots = 245;  // a second
 constexpr int kPlacesTried = 3;
-constexpr int kCoherentReadings = 2;
+constexpr int kCoherentReadings = 3;
 // Between two transmissions: two seconds of Feld-Hell.
 constexpr size_t kPauseColumns = 35;
 
@@ -131,21 +131,21 @@ std::vector<ReadLine> read_transmission(std::span<const float> envelope, double 
       soft_columns(rows, settings.kind, levels, follow_keyed_level(rows, settings.kind, levels));
   DecodedColumns read = decode_columns(columns, *choice.font);
   const HalfDotGrid refined =
-      refine_phase(envelope, chosen_grid, keying_of(read, *choice.font, columns.count),
+      refine_phase(envelope, chosen_grid, keying_of(read, *choice.font, columns),
                    static_cast<long>(place));
   half_dots = sample_half_dots(envelope, refined);
   rows = std::span<const float>(half_dots).subspan(std::min(place, half_dots.size()));
   columns =
       soft_columns(rows, settings.kind, levels, follow_keyed_level(rows, settings.kind, levels));
   read = decode_columns(columns, *choice.font);
-  // With the matched filter's complex values, read twice more on what each context
+  // With the matched filter's complex values, read three times more on what each context
   // holds near each half-dot (coherently, through fades and multipath); without them,
   // once more on the levels measured on the glyphs read.
   const int readings = baseband.empty() ? 1 : kCoherentReadings;
   std::vector<std::complex<float>> values;
   if (!baseband.empty()) values = sample_half_dots(baseband, refined);
   for (int reading = 0; reading < readings; ++reading) {
-    const std::vector<bool> keyed = keying_of(read, *choice.font, columns.count);
+    const std::vector<bool> keyed = keying_of(read, *choice.font, columns);
     if (!baseband.empty()) {
       columns = context_columns(
           std::span<const std::complex<float>>(values).subspan(std::min(place, values.size())),
