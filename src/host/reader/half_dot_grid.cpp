@@ -13,6 +13,11 @@ namespace torvak::reader {
 namespace {
 
 constexpr size_t kFoldBins = 8 * kColumnRows;
+constexpr double kMostSlope = 1e-3;  // half-dots a half-dot: what the fold can leave
+constexpr double kSlopeErrors = 3;   // a slope this many standard errors out is taken
+// Over a shorter transmission the fold's speed leaves less than a quarter half-dot, and
+// the moves' trend is more the text's than the sender's.
+constexpr size_t kFewestForSlope = 20;
 // The speed search starts on this many half-dots (20 s of Feld-Hell).
 constexpr double kFirstStretch = 4900;
 
@@ -97,31 +102,85 @@ HalfDotGrid find_half_dot_grid(std::span<const float> envelope, double nominal_p
   return grid;
 }
 
-HalfDotGrid refine_phase(std::span<const float> envelope, const HalfDotGrid& grid,
-                         const std::vector<bool>& keyed, long first) {
-  constexpr int kSteps = 8;  // each way, over half a half-dot
-  std::array<double, 2 * kSteps + 1> fit{};
-  for (int i = -kSteps; i <= kSteps; ++i) {
-    HalfDotGrid trial = grid;
-    trial.start += grid.period * 0.5 * i / kSteps;
-    const std::vector<float> values = sample_half_dots(envelope, trial, first);
-    double sum = 0;
-    for (size_t k = 0; k < std::min(values.size(), keyed.size()); ++k) {
-      sum += keyed[k] ? values[k] : -values[k];
-    }
-    fit[static_cast<size_t>(i + kSteps)] = sum;
-  }
+// The fit's best move in steps from the middle, between steps by a parabola.
+template <size_t N>
+double peak_of(const std::array<double, N>& fit, int middle) {
   const auto peak = static_cast<int>(std::max_element(fit.begin(), fit.end()) - fit.begin());
-  double offset = peak - kSteps;
-  if (peak > 0 && peak < 2 * kSteps) {
+  double offset = peak - middle;
+  if (peak > 0 && peak < static_cast<int>(N) - 1) {
     const double before = fit[static_cast<size_t>(peak - 1)];
     const double at = fit[static_cast<size_t>(peak)];
     const double after = fit[static_cast<size_t>(peak + 1)];
     const double curve = before - 2 * at + after;
     if (curve < 0) offset += 0.5 * (before - after) / curve;
   }
+  return offset;
+}
+
+HalfDotGrid refine_grid(std::span<const float> envelope, const HalfDotGrid& grid,
+                        const std::vector<bool>& keyed, long first) {
+  constexpr int kSteps = 8;                      // each way, over half a half-dot
+  constexpr size_t kStretch = 14 * kColumnRows;  // half-dots judged together
+  const size_t count = keyed.size();
+  const size_t stretches = std::max<size_t>(1, count / kStretch);
+  std::vector<std::array<double, 2 * kSteps + 1>> fits(stretches);
+  for (int i = -kSteps; i <= kSteps; ++i) {
+    HalfDotGrid trial = grid;
+    trial.start += grid.period * 0.5 * i / kSteps;
+    const std::vector<float> values = sample_half_dots(envelope, trial, first);
+    for (size_t k = 0; k < std::min(values.size(), count); ++k) {
+      fits[std::min(stretches - 1, k / kStretch)][static_cast<size_t>(i + kSteps)] +=
+          keyed[k] ? values[k] : -values[k];
+    }
+  }
+  // Each stretch's best move (half-dots) and how clearly it stands out; then the line
+  // through them: a move at the start and, where the moves show one beyond their
+  // scatter, a change of the half-dot.
+  std::vector<std::array<double, 3>> moves;  // x, y, weight
+  for (size_t b = 0; b < stretches; ++b) {
+    const auto& fit = fits[b];
+    double mean = 0;
+    for (const double f : fit) mean += f / static_cast<double>(fit.size());
+    const double weight = *std::max_element(fit.begin(), fit.end()) - mean;
+    const double offset = peak_of(fit, kSteps);
+    if (weight <= 0) continue;
+    moves.push_back({(static_cast<double>(b) + 0.5) * kStretch + static_cast<double>(first),
+                     0.5 * offset / kSteps, weight});
+  }
   HalfDotGrid refined = grid;
-  refined.start += grid.period * 0.5 * offset / kSteps;
+  double sw = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
+  for (const auto& [x, y, w] : moves) {
+    sw += w;
+    sx += w * x;
+    sy += w * y;
+    sxx += w * x * x;
+    sxy += w * x * y;
+  }
+  if (sw <= 0) return refined;
+  const double spread = sxx * sw - sx * sx;
+  double slope = 0;
+  if (moves.size() >= kFewestForSlope && spread > 0) {
+    slope = (sxy * sw - sx * sy) / spread;
+    const double at = (sy - slope * sx) / sw;
+    double scatter = 0;
+    for (const auto& [x, y, w] : moves) scatter += w * (y - at - slope * x) * (y - at - slope * x);
+    scatter /= sw;
+    // The slope's standard error, weights taken as relative.
+    const double error = std::sqrt(scatter * sw / spread * sw / static_cast<double>(moves.size()));
+    if (std::abs(slope) < kSlopeErrors * error) slope = 0;
+  }
+  slope = std::clamp(slope, -kMostSlope, kMostSlope);
+  double at_zero = (sy - slope * sx) / sw;
+  if (slope == 0) {
+    // No change of the half-dot: the move at which the whole transmission fits best.
+    std::array<double, 2 * kSteps + 1> fit{};
+    for (const auto& stretch : fits) {
+      for (size_t i = 0; i < fit.size(); ++i) fit[i] += stretch[i];
+    }
+    at_zero = 0.5 * peak_of(fit, kSteps) / kSteps;
+  }
+  refined.start += grid.period * at_zero;
+  refined.period += grid.period * slope;
   return refined;
 }
 

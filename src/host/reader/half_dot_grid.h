@@ -24,10 +24,12 @@ struct HalfDotGrid {
 HalfDotGrid find_half_dot_grid(std::span<const float> envelope, double nominal_period,
                                double ppm_range);
 
-// The grid moved within a half-dot to where the half-dots read as keyed (`keyed`, from
-// half-dot `first` on) hold the most of the envelope and those read as blank the least.
-HalfDotGrid refine_phase(std::span<const float> envelope, const HalfDotGrid& grid,
-                         const std::vector<bool>& keyed, long first);
+// The grid set on what was read (`keyed`, from half-dot `first` on): stretch by stretch
+// of the transmission, the move within a half-dot at which the half-dots read as keyed
+// hold the most of the envelope and those read as blank the least; a line through the
+// moves sets the phase and the half-dot's length.
+HalfDotGrid refine_grid(std::span<const float> envelope, const HalfDotGrid& grid,
+                        const std::vector<bool>& keyed, long first);
 
 // The envelope at each half-dot of the grid, from `first` on (linear interpolation).
 std::vector<float> sample_half_dots(std::span<const float> envelope, const HalfDotGrid& grid,

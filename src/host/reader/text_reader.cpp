@@ -130,9 +130,9 @@ std::vector<ReadLine> read_transmission(std::span<const float> envelope, double 
   SoftColumns columns =
       soft_columns(rows, settings.kind, levels, follow_keyed_level(rows, settings.kind, levels));
   DecodedColumns read = decode_columns(columns, *choice.font);
-  const HalfDotGrid refined =
-      refine_phase(envelope, chosen_grid, keying_of(read, *choice.font, columns),
-                   static_cast<long>(place));
+  const HalfDotGrid refined = refine_grid(
+      envelope, chosen_grid, keying_of(read, *choice.font, columns), static_cast<long>(place));
+  line.slant_ppm = (nominal / refined.period - 1) * 1e6;
   half_dots = sample_half_dots(envelope, refined);
   rows = std::span<const float>(half_dots).subspan(std::min(place, half_dots.size()));
   columns =
