@@ -14,7 +14,8 @@ namespace {
 // The tap holds about a second: taken five times as often.
 constexpr std::chrono::milliseconds kTakeEvery{200};
 constexpr double kReadEverySeconds = 1;
-constexpr double kSpotAgainSeconds = 600;  // one spot a call in ten minutes
+constexpr double kSpotAgainSeconds = 600;
+constexpr double kSameSpotHz = 200;
 
 double system_utc() {
   return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
@@ -89,9 +90,11 @@ void LiveReader::report(const FinishedLine& line) {
   if (settings_.spots == nullptr) return;
   const std::optional<HeardCall> heard = heard_call(line.text);
   if (!heard) return;
-  const auto spotted = spotted_.find(heard->call);
+  // One spot a call and frequency (to 200 Hz) in ten minutes.
+  const auto where = std::make_pair(heard->call, std::lround(line.tone_hz / kSameSpotHz));
+  const auto spotted = spotted_.find(where);
   if (spotted != spotted_.end() && line.utc - spotted->second < kSpotAgainSeconds) return;
-  spotted_[heard->call] = line.utc;
+  spotted_[where] = line.utc;
   // With a rig, the frequency on the air in kHz; without, the audio tone as it is.
   const double frequency = dial ? (*dial + line.tone_hz) / 1000 : line.tone_hz;
   settings_.spots->publish(dx_spot_line(settings_.spotter, frequency, *heard, settings_.mode_name,

@@ -22,6 +22,7 @@
 #include <span>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "host/reader/live_reading.h"
 #include "host/reader/spot_server.h"
@@ -68,7 +69,7 @@ class LiveReader {
   std::FILE* log_ = nullptr;
   int64_t taken_ = 0;  // tap samples taken (at first, what it still holds)
   std::vector<float> block_;
-  std::map<std::string, double> spotted_;  // call: when last spotted (UTC)
+  std::map<std::pair<std::string, long>, double> spotted_;  // call and tone: last spotted (UTC)
   mutable std::mutex mutex_;
   std::condition_variable wake_;
   bool stopping_ = false;
