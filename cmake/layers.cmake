@@ -21,9 +21,10 @@ set(TORVAK_HOST_INCLUDES_formats "")
 set(TORVAK_HOST_INCLUDES_band "common;tables")
 set(TORVAK_HOST_INCLUDES_sim "formats;band")
 set(TORVAK_HOST_INCLUDES_audio "common;sim;formats")
+set(TORVAK_HOST_INCLUDES_reader "")
 set(TORVAK_HOST_INCLUDES_rig "common")
 set(TORVAK_HOST_INCLUDES_guard "common;rig")
-set(TORVAK_HOST_INCLUDES_live "common;formats;sim;audio;rig;guard")
+set(TORVAK_HOST_INCLUDES_live "common;formats;sim;audio;reader;rig;guard")
 
 function(torvak_check_host_includes)
   file(GLOB folders LIST_DIRECTORIES true RELATIVE ${CMAKE_SOURCE_DIR}/src/host

@@ -49,3 +49,15 @@ run_rate() {  # virtual seconds per wall second of the receiving run, with extra
 } > "$out/runs.txt"
 
 python3 bench/bench_table.py "$out"/*.json "$out/runs.txt"
+
+# The text reader's error rate against SNR on fldigi's own transmissions, where the
+# fldigi peer and numpy are at hand (a full run takes about two minutes).
+peer=${TORVAK_TOOLS:-/work/shared/tools}/fldigi-peer
+if [ -x "$peer/make-tx-wav.sh" ] && /usr/bin/python3 -c 'import numpy' 2> /dev/null; then
+  quality=()
+  [ $quick = 1 ] && quality=(--quick)
+  TORVAK="$torvak" /usr/bin/python3 bench/read_quality.py --out "$out/read" "${quality[@]}" |
+    grep -v '^fldigi-peer:'
+else
+  echo "text reader's error rate: skipped (needs $peer and python3-numpy)"
+fi

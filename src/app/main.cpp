@@ -33,6 +33,7 @@ int run(int argc, char** argv) {
     return 1;
   }
 #endif
+  if (!options->read.empty()) return torvak::run_read(*options);
   if (options->headless) return torvak::run_headless(*options);
 #ifdef TORVAK_HAVE_LIVE
   return torvak::run_window(*options);

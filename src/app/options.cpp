@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "app/file_checks.h"
+#include "host/reader/spot_line.h"
 #include "platform/chip_ports.h"
 #include "tools/capture_render.h"
 
@@ -311,6 +312,30 @@ void describe_options(CLI::App& app, HostOptions& options) {
                  "--render: re-time the samples by the remote's speed error (ppm, + faster)")
       ->type_name("PPM")
       ->check(finite_range(-100000.0, 100000.0));
+  app.add_option("--read", options.read,
+                 "print the Hell text in a sound file (each signal: tone, text) or capture (.HRX)")
+      ->type_name("FILE")
+      ->check(kNamed);
+  app.add_option("--spots", options.spots_port,
+                 "serve spots of the calls read (DX-cluster lines) over telnet on this port")
+      ->type_name("PORT")
+      ->check(CLI::Range(1, 65535));
+  app.add_option("--spots-address", options.spots_address,
+                 "--spots: listen on this address (default 127.0.0.1, this computer only)")
+      ->type_name("ADDRESS")
+      ->check(kNamed);
+  app.add_option_function<std::string>(
+         "--mycall",
+         [&options](const std::string& text) {
+           const std::optional<std::string> call = reader::spotter_call(text);
+           if (!call) {
+             throw CLI::ValidationError(
+                 "--mycall", "takes letters, digits and '/' (at most 12), not \"" + text + "\"");
+           }
+           options.mycall = *call;
+         },
+         "--spots: the spotter's call sign")
+      ->type_name("CALL");
   AudioOptions& audio = options.audio;
   app.add_option_function<std::string>(
          "--mode",
@@ -380,6 +405,23 @@ std::string check_combination(const HostOptions& options) {
     return {};
   }
   if (render_part) return "--from, --count, --settings and --slant go with --render";
+  const bool spots_part = options.spots_port || !options.mycall.empty() ||
+                          options.spots_address != HostOptions{}.spots_address;
+  if (spots_part) {
+    if (!options.spots_port) return "--mycall and --spots-address go with --spots";
+    if (options.mycall.empty()) return "--spots needs --mycall CALL (the spotter's name)";
+    if (audio.rx_audio.empty() || options.headless || !options.read.empty()) {
+      return "--spots reads the received audio in a window: it needs --rx-audio";
+    }
+  }
+  if (!options.read.empty()) {
+    if (options.headless || !options.script.empty() || audio_part || !options.parport.empty() ||
+        options.keying.ptt_line || options.keying.ptt_rig || options.keying.key_line) {
+      return "--read prints text and runs no station (drop --headless, --script, --parport,"
+             " --rx-audio, --tx-audio, --ptt, --key)";
+    }
+    return {};
+  }
   if (audio.rx_audio.empty() && (audio.rx_ppm != 0 || audio.rx_ppm_auto)) {
     return "--rx-ppm goes with --rx-audio";
   }

@@ -34,6 +34,12 @@ struct HostOptions {
   std::optional<uint64_t> render_count;
   std::string settings;
   double slant_ppm = 0;
+  std::string read;  // --read FILE: a sound or capture file read as text
+  // --spots PORT: spots of the stations read, served over telnet on --spots-address;
+  // --mycall names the spotter.
+  std::optional<uint16_t> spots_port;
+  std::string spots_address = "127.0.0.1";
+  std::string mycall;
   // --mode, --mode-save, --rx-audio, --rx-ppm, --tone, --shift, --tx-audio, --tx-edge-ms,
   // --tx-rate
   AudioOptions audio;
@@ -62,5 +68,6 @@ int run_headless(const HostOptions& options);
 int run_window(const HostOptions& options);
 int run_render(const HostOptions& options);
 int run_list_audio();
+int run_read(const HostOptions& options);
 
 }  // namespace torvak

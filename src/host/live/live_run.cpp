@@ -3,6 +3,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -23,10 +24,12 @@
 #include "host/live/live_view.h"
 #include "host/live/live_window.h"
 #include "host/live/ppdev_port.h"
+#include "host/live/read_text_line.h"
 #include "host/live/realtime.h"
 #include "host/live/speaker_audio.h"
 #include "host/live/stderr_muted.h"
 #include "host/live/waterfall_panel.h"
+#include "host/reader/live_reader.h"
 
 namespace torvak {
 
@@ -258,6 +261,8 @@ void LiveRun::window_loop(LiveHost& host, ProgramThread& program, FrameExchange&
     view.show_tone([waterfall]() -> std::optional<double> { return waterfall->tone_hz(); });
   }
   view.save_history(history);
+  const reader::LiveReader* const reading =
+      options_.devices != nullptr ? options_.devices->live_reader() : nullptr;
   const int wait_ms = waterfall != nullptr ? kWaterfallWaitMs : kEventWaitMs;
   uint64_t history_due_ms = 0;
   while (!program.ended()) {
@@ -277,6 +282,11 @@ void LiveRun::window_loop(LiveHost& host, ProgramThread& program, FrameExchange&
     if (history != nullptr && SDL_GetTicks64() >= history_due_ms) {
       history_due_ms = SDL_GetTicks64() + kHistoryEveryMs;
       if (options_.history->update(*history)) window.show_history();
+    }
+    if (reading != nullptr) {
+      // The text line holds 8-pixel characters, less a margin.
+      const int columns = std::max(0, window.layout().text_line.width / 8 - 1);
+      window.set_text_line(read_text_line(reading->tuned_text(), static_cast<size_t>(columns)));
     }
     view.update();
   }

@@ -27,6 +27,10 @@
 
 namespace torvak {
 
+namespace reader {
+class LiveReader;
+}
+
 class AudioDetector;
 class FrameExchange;
 class KeyingGuard;
@@ -63,6 +67,9 @@ class LiveDevices {
   // The detector on received audio (--rx-audio), once open; nullptr when there is none.
   // The window shows its waterfall and tunes it.
   virtual AudioDetector* audio_detector() { return nullptr; }
+  // What reads the received audio as text, once open; nullptr when nothing does. The
+  // window shows the tuned signal's text under the waterfall.
+  virtual const reader::LiveReader* live_reader() const { return nullptr; }
 };
 
 // Where the receive history's rows come from: the caller's, who takes what the station

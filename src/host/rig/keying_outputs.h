@@ -55,6 +55,7 @@ class KeyingOutputs {
   const RigPtt* rig() const { return rig_.get(); }
   // The serial devices' descriptors, one for each device.
   std::vector<int> serial_descriptors() const;
+  RigPtt* rig() { return rig_.get(); }
 
  private:
   KeyingOutputs() = default;

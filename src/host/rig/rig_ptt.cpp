@@ -87,8 +87,17 @@ RigPtt::~RigPtt() {
   rig_cleanup(rig_);
 }
 
+std::optional<double> RigPtt::dial_hz() {
+  if (lost_ || keyed_) return std::nullopt;
+  const std::lock_guard lock(calls_);
+  freq_t hz = 0;
+  if (rig_get_freq(rig_, RIG_VFO_CURR, &hz) != RIG_OK || hz <= 0) return std::nullopt;
+  return static_cast<double>(hz);
+}
+
 void RigPtt::follow(LatchLines lines) {
   if (lost_ || lines.transmit == keyed_) return;
+  const std::lock_guard lock(calls_);
   const int code = set_ptt(rig_, lines.transmit);
   if (code == RIG_OK) {
     keyed_ = lines.transmit;

@@ -12,6 +12,8 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 
 #include "host/rig/line_follower.h"
@@ -36,6 +38,9 @@ class RigPtt final : public LineSink {
   // The settings it was opened with, for the keying guard's own connection.
   int model() const { return model_; }
   const std::string& port() const { return port_; }
+  // From any thread: the dial frequency (Hz) through the same connection; nothing while
+  // transmitting (the PTT's calls come first), when the rig cannot say, or is lost.
+  std::optional<double> dial_hz();
 
  private:
   RigPtt(s_rig* rig, int model, std::string port, std::string name)
@@ -45,7 +50,8 @@ class RigPtt final : public LineSink {
   int model_;
   std::string port_;
   std::string name_;  // "Hamlib model 2 at 127.0.0.1:4532", for messages
-  bool keyed_ = false;
+  std::mutex calls_;  // one Hamlib call at a time
+  std::atomic<bool> keyed_{false};
   std::atomic<bool> lost_{false};
 };
 

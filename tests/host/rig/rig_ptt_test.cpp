@@ -137,6 +137,21 @@ TEST_F(RigRun, ARigThatStopsAnsweringHoldsUpOneChangeOnly) {
   EXPECT_TRUE(keying_->rig()->lost());
 }
 
+// The text reader asks for the dial frequency through the PTT's own connection; while
+// the station transmits it is not asked.
+TEST_F(RigRun, TellsTheDialFrequencyInReceive) {
+  RigPtt* rig = keying_->rig();
+  ASSERT_TRUE(rig != nullptr);
+  const std::optional<double> dial = rig->dial_hz();
+  ASSERT_TRUE(dial);
+  EXPECT_GT(*dial, 0);
+  std::optional<double> while_sending = 0.0;
+  start_hell(1.5);
+  at(m_, 3.0, [&] { while_sending = rig->dial_hz(); });
+  finish(4.0);
+  EXPECT_FALSE(while_sending);
+}
+
 TEST(RigPtt, SaysWhyTheRigCannotBeHad) {
   struct Case {
     KeyingSetup setup;
