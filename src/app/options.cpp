@@ -166,8 +166,8 @@ SerialLineSpec serial_line_option(const char* option, const std::string& text) {
   return *wanted;
 }
 
-// Every host option, bound to `options`. One line here is all a new option needs.
-void describe_options(CLI::App& app, HostOptions& options) {
+// The run itself: where, how, and its record.
+void describe_run_options(CLI::App& app, HostOptions& options) {
   app.description(
       "torvak: a Feld-Hell station with a Morse transmit mode.\n"
       "  torvak                                  the station in a window, on real time\n"
@@ -199,6 +199,10 @@ void describe_options(CLI::App& app, HostOptions& options) {
   app.add_option("--port-log", options.port_log, "write every port write to FILE")
       ->type_name("FILE")
       ->check(kNamed);
+}
+
+// What keys the transmitter: the printer port, serial lines, the rig.
+void describe_keying_options(CLI::App& app, HostOptions& options) {
   app.add_option_function<std::string>(
          "--lpt-base",
          [&options](const std::string& text) {
@@ -259,6 +263,10 @@ void describe_options(CLI::App& app, HostOptions& options) {
                  "the rig's serial device, or HOST:PORT of a running rigctld")
       ->type_name("DEV|HOST:PORT")
       ->check(kNamed);
+}
+
+// The simulated band on the printer port.
+void describe_band_options(CLI::App& app, HostOptions& options) {
   app.add_option_function<std::string>(
          "--band",
          [&options](const std::string& state) {
@@ -282,6 +290,10 @@ void describe_options(CLI::App& app, HostOptions& options) {
          },
          "the band's seed (default from the clock; headless 1)")
       ->type_name("N");
+}
+
+// A capture drawn as pictures.
+void describe_render_options(CLI::App& app, HostOptions& options) {
   app.add_option("--render", options.render,
                  "draw a capture file as one tall picture of the whole reception (pages\n"
                  "OUT-1.png, OUT-2.png, ... of at most " +
@@ -312,6 +324,10 @@ void describe_options(CLI::App& app, HostOptions& options) {
                  "--render: re-time the samples by the remote's speed error (ppm, + faster)")
       ->type_name("PPM")
       ->check(finite_range(-100000.0, 100000.0));
+}
+
+// Received Hell read as text, and the spots of the calls read.
+void describe_reading_options(CLI::App& app, HostOptions& options) {
   app.add_option("--read", options.read,
                  "print the Hell text in a sound file (each signal: tone, text) or capture (.HRX)")
       ->type_name("FILE")
@@ -336,7 +352,10 @@ void describe_options(CLI::App& app, HostOptions& options) {
          },
          "--spots: the spotter's call sign")
       ->type_name("CALL");
-  AudioOptions& audio = options.audio;
+}
+
+// The sound card: the Hell mode, received audio, the keyed tone.
+void describe_sound_options(CLI::App& app, AudioOptions& audio) {
   app.add_option_function<std::string>(
          "--mode",
          [&audio](const std::string& name) {
@@ -372,6 +391,16 @@ void describe_options(CLI::App& app, HostOptions& options) {
   app.add_option("--tx-rate", audio.tx_rate, "--tx-audio: samples a second (default 48000)")
       ->type_name("HZ")
       ->check(CLI::Range(8000, 192000));
+}
+
+// Every host option, bound to `options`. One line in its group is all a new option needs.
+void describe_options(CLI::App& app, HostOptions& options) {
+  describe_run_options(app, options);
+  describe_keying_options(app, options);
+  describe_band_options(app, options);
+  describe_render_options(app, options);
+  describe_reading_options(app, options);
+  describe_sound_options(app, options.audio);
 }
 
 // Combinations that each option alone cannot judge.
