@@ -3,12 +3,13 @@
 # (Xvfb), the real torvak binary in a window on it, keys pressed through xdotool, and
 # its port log. Sourced by the live tests and the keying measurement.
 
-# Starts Xvfb on a free display and exports DISPLAY; sets xvfb_pid.
+# start_display [WxH]: Xvfb on a free display (1024x768 unless given); exports DISPLAY
+# and sets xvfb_pid.
 start_display() {
   local fifo
   fifo=$(mktemp -u)
   mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3> "$fifo" > /dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "${1:-1024x768}x24" -nolisten tcp 3> "$fifo" > /dev/null 2>&1 &
   xvfb_pid=$!
   local number
   read -r -t 10 number < "$fifo" || { rm -f "$fifo"; echo "Xvfb did not start" >&2; return 1; }
