@@ -20,7 +20,6 @@ packages=(
   xvfb xdotool   # the live tests: a station in a window on a virtual display, keys sent to it
   pulseaudio pulseaudio-utils   # the live sound tests: a sound server with null sinks, paplay, parec
   openbox        # full screen tested under a window manager as well as without one
-  sox imagemagick   # the README's picture (scripts/make-readme-picture.sh): its sound, its window
 )
 
 missing=()

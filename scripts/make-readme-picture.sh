@@ -22,8 +22,10 @@ while [ $# -gt 0 ]; do
   esac
   shift
 done
+# Only this script needs sox and ImageMagick, so the station's set-up does not install them.
 for tool in sox import Xvfb xdotool; do
-  command -v "$tool" > /dev/null || { echo "$tool is missing: run scripts/install-deps.sh" >&2; exit 1; }
+  command -v "$tool" > /dev/null ||
+    { echo "$tool is missing: apt-get install sox imagemagick, then scripts/install-deps.sh" >&2; exit 1; }
 done
 [ -x "$build/src/app/torvak" ] || cmake --build "$build" --target torvak
 torvak="$build/src/app/torvak"
