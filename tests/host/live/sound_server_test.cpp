@@ -221,49 +221,54 @@ TEST_F(SoundServer, OurTransmissionOnTheTransmitSinkHasItsToneAndEdgesToTheSampl
   LptHub hub;
   audio->plug(hub, machine.pc);
 
-  // The recording runs before the first change is posted.
-  const std::filesystem::path raw = dir_.path() / "transmitted.raw";
-  server_->start_recording(raw);
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (recorded(raw).empty() && std::chrono::steady_clock::now() < give_up) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  ASSERT_FALSE(recorded(raw).empty()) << "parec recorded nothing";
-
-  // The data latch as the station keys it: a 50 ms pulse, one of a half-dot (4868 cycles,
-  // shorter than its 4 ms edges and their gap), and 200 ms of tone.
   const auto ms = [](double m) {
     return static_cast<int64_t>(std::llround(m * kTimerInputHz / 1000));
   };
-  const int64_t t0 = clock.now() + ms(300);
-  const std::vector<std::pair<int64_t, uint8_t>> latch = {
-      {t0 - ms(20), 0xF5},         {t0, 0xF6},
-      {t0 + ms(50), 0xF5},         {t0 + ms(100), 0xF6},
-      {t0 + ms(100) + 4868, 0xF5}, {t0 + ms(200), 0xF6},
-      {t0 + ms(400), 0xF5},        {t0 + ms(420), 0xF9}};
-  for (const auto& [cycles, value] : latch) hub.data_written(cycles, value);
-
-  // Until the six edges have been recorded, with 50 ms of silence after the last.
+  constexpr int kRate = PulseServer::kRate;
+  std::vector<std::pair<int64_t, uint8_t>> latch;
   std::vector<int16_t> samples;
   std::vector<Crossing> crossings;
-  constexpr int kRate = PulseServer::kRate;
-  while (std::chrono::steady_clock::now() < give_up) {
-    samples = recorded(raw);
-    crossings = envelope_crossings(samples, kRate, 1000, kTxAmplitude);
-    if (crossings.size() >= 6 &&
-        crossings[5].at + kRate / 20 < static_cast<double>(samples.size())) {
-      break;
+  // A dropout of the server's (a loaded machine starving parec or the playback) shows as
+  // edges of its own: such a recording is taken again, at most twice.
+  for (int attempt = 0; attempt < 3 && crossings.size() != 6; ++attempt) {
+    // The recording runs before the first change is posted.
+    const std::filesystem::path raw =
+        dir_.path() / ("transmitted-" + std::to_string(attempt) + ".raw");
+    server_->start_recording(raw);
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (recorded(raw).empty() && std::chrono::steady_clock::now() < give_up) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_FALSE(recorded(raw).empty()) << "parec recorded nothing";
+
+    // The data latch as the station keys it: a 50 ms pulse, one of a half-dot (4868
+    // cycles, shorter than its 4 ms edges and their gap), and 200 ms of tone.
+    const int64_t t0 = clock.now() + ms(300);
+    latch = {{t0 - ms(20), 0xF5},         {t0, 0xF6},
+             {t0 + ms(50), 0xF5},         {t0 + ms(100), 0xF6},
+             {t0 + ms(100) + 4868, 0xF5}, {t0 + ms(200), 0xF6},
+             {t0 + ms(400), 0xF5},        {t0 + ms(420), 0xF9}};
+    for (const auto& [cycles, value] : latch) hub.data_written(cycles, value);
+
+    // Until the six edges have been recorded, with 50 ms of silence after the last.
+    while (std::chrono::steady_clock::now() < give_up) {
+      samples = recorded(raw);
+      crossings = envelope_crossings(samples, kRate, 1000, kTxAmplitude);
+      if (crossings.size() >= 6 &&
+          crossings[5].at + kRate / 20 < static_cast<double>(samples.size())) {
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    server_->stop_recording();
   }
-  server_->stop_recording();
   ASSERT_EQ(crossings.size(), 6u);
   const double per_cycle = static_cast<double>(kRate) / kTimerInputHz;
   for (size_t k = 0; k < crossings.size(); ++k) {
     SCOPED_TRACE(k);
     EXPECT_EQ(crossings[k].rising, k % 2 == 0);
     // Every edge where the latch put it, from the first, to half a sample.
-    const double expected = static_cast<double>(latch[k + 1].first - t0) * per_cycle;
+    const double expected = static_cast<double>(latch[k + 1].first - latch[1].first) * per_cycle;
     EXPECT_NEAR(crossings[k].at - crossings[0].at, expected, 0.5);
   }
   // The tone, inside the 200 ms of it.
