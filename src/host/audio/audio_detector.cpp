@@ -24,14 +24,17 @@ AudioDetector::AudioDetector(int input_rate, Resampler::Quality quality,
                        static_cast<double>(StrengthTimeline::kSlotCycles) / 2),
       resolution_(settings.resolution),
       resampler_(input_rate, rate_, quality),
-      tone_(rate_, Keying{settings.tone_hz, settings.half_dots_per_second, settings.shift_hz}),
+      tone_(rate_, Keying{settings.tone_hz, settings.half_dots_per_second, settings.shift_hz},
+            settings.afc),
       ppm_auto_(settings.ppm_auto),
       input_(SoundFile::kBlockFrames),
       resampled_(resampler_.max_output(SoundFile::kBlockFrames)),
       strengths_(resampled_.size()),
       input_rate_(input_rate),
+      afc_(settings.afc),
       tone_used_hz_(settings.tone_hz),
-      tone_hz_(settings.tone_hz) {
+      tone_hz_(settings.tone_hz),
+      followed_hz_(settings.tone_hz) {
   // Strength m stands for the audio m - delay; the audio's first sample is shown at
   // the segment's start.
   segment_start_ = tone_.delay_samples();
@@ -116,7 +119,9 @@ void AudioDetector::follow_station(uint32_t divisor) {
   if (std::abs(half_dot_s * keying.half_dots_per_second - 1.0) <= kRetuneShare) return;
   keying.half_dots_per_second = 1.0 / half_dot_s;
   const int old_delay = tone_.delay_samples();
-  tone_ = ToneDetector(rate_, keying);
+  ToneDetector faster_or_slower(rate_, keying, afc_);
+  faster_or_slower.tune_as(tone_);
+  tone_ = std::move(faster_or_slower);
   // The strengths from here on stand for audio further back (or less far).
   segment_start_ += tone_.delay_samples() - old_delay;
   if (latency_cycles_ > 0 && tone_.delay_samples() > latency_delay_) {
@@ -138,6 +143,7 @@ void AudioDetector::lay_out(std::span<const float> audio) {
   }
   const std::span<float> strengths(strengths_.data(), audio.size());
   tone_.process(audio, strengths);
+  followed_hz_.store(tone_.followed_tone_hz(), std::memory_order_relaxed);
 
   // The meter works on the audio's own clock, before any correction.
   const double first_s = static_cast<double>(produced_ - tone_.delay_samples()) / rate_;

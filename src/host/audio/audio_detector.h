@@ -42,6 +42,7 @@ struct DetectorSettings {
   double shift_hz = 0;    // 0: a tone keyed on and off; else two tones (FSK Hell)
   double half_dots_per_second = kFeldHalfDotsPerSecond;
   int16_t resolution = 2;  // the station's half-dot is this many ticks
+  bool afc = true;         // tune to the signal automatically (--afc)
 };
 
 class AudioDetector final : public LptDevice {
@@ -87,9 +88,14 @@ class AudioDetector final : public LptDevice {
   std::optional<double> slant_ppm() const { return meter_.ppm(); }
   // The correction in force (ppm).
   double applied_ppm() const { return applied_ppm_.load(std::memory_order_relaxed); }
-  // The tone listened for; a new one is taken up from the audio path's next block.
+  // The tone set (--tone, a click on the waterfall); a new one is listened to from the
+  // audio path's next block, and the automatic tuning follows the signal from there.
   double tone_hz() const { return tone_hz_.load(std::memory_order_relaxed); }
   void set_tone_hz(double hz) { tone_hz_.store(hz, std::memory_order_relaxed); }
+  // The tone the detector listens on as of the audio laid out last: the set tone, or
+  // where the automatic tuning has found the signal (for FSK, the middle between the
+  // tones). For the window's title and the waterfall's mark.
+  double followed_tone_hz() const { return followed_hz_.load(std::memory_order_relaxed); }
   // The newest audio heard, at the detector's rate, for one reader.
   const RecentAudio& recent_audio() const { return recent_; }
 
@@ -127,11 +133,13 @@ class AudioDetector final : public LptDevice {
   int64_t latency_delay_ = 0;  // the band-pass's delay (samples) the latency was set for
   int64_t resync_cycles_ = 0;  // capture: drift from the arrivals allowed before a new start
   uint32_t divisor_used_ = 0;
+  bool afc_;
   double tone_used_hz_;
 
   StrengthTimeline timeline_;
   RecentAudio recent_;  // written by the audio path
   std::atomic<double> tone_hz_;
+  std::atomic<double> followed_hz_;
   std::atomic<double> applied_ppm_{0};
   std::atomic<int64_t> origin_{-1};   // a file's start on the emulated clock; -1: not yet
   std::atomic<uint32_t> divisor_{0};  // counter 0's, as last seen at a status read

@@ -1,0 +1,69 @@
+// The keyed level of a Hell signal, followed through fading: what the envelope of a
+// filter matched to the keying reads while the tone sounds, learnt from the moments
+// judged keyed.
+//
+// The envelope e (the filter's band-pass mixed down, scaled so that a steady tone of
+// amplitude A reads A) is Rice-distributed around the tone's level a while it sounds
+// and Rayleigh-distributed while it does not, both with the noise's power N (E[e^2] of
+// noise alone, which comes from elsewhere: the band's noise floor beside the signal).
+// How likely a moment is keyed follows from the likelihood ratio
+// exp(ln I0(2 a e / N) - a^2 / N) and the share of keyed half-dots; the level is
+// the mean of e^2 - N over a window, each moment weighted by that likelihood (one
+// step of expectation-maximisation a step). The window is centred on the moment the
+// level is for: long against a half-dot, short against CCIR fading's 0.5 to 1 Hz.
+// Each moment is judged as it comes in, and judged again with the level of the
+// window centred on it as it passes the middle: the level that a signal's first
+// moments were judged with is not yet the signal's. Where the window holds no keying,
+// the level stays, falling slowly.
+//
+// FSK Hell has an envelope for each tone (what each filter hears of the other tone
+// taken out) and three cases: the keyed (lower) tone sounds, the unkeyed (upper) one
+// does, or neither. Each tone has its own level: a fade can take one tone and spare
+// the other.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+namespace torvak {
+
+// ln I0(x), x >= 0 (I0: the modified Bessel function of the first kind, order 0).
+double log_bessel_i0(double x);
+
+class KeyingLevels {
+ public:
+  // A window of `window` steps, centred `window / 2` steps behind the newest; without
+  // keying the level falls by `fall` a step. Two tones when `two_tones`.
+  KeyingLevels(size_t window, double fall, bool two_tones);
+
+  // The envelopes at the window's newest end and the noise's power then: one step.
+  void learn(double keyed, double unkeyed, double noise);
+
+  double keyed_level() const { return level_[0]; }
+  double unkeyed_level() const { return level_[1]; }
+  double noise() const { return noise_; }
+
+ private:
+  struct Tone {
+    std::vector<double> envelopes;  // each step of the window
+    std::vector<double> weights;    // how likely the tone sounded, as last judged
+    double weighted_sum = 0;        // of weight x e^2
+    double weight_sum = 0;
+    double mean_square = 0;  // E[e^2] while the tone sounds
+    void put(size_t at, double envelope, double weight);
+  };
+  // Judges the moment at `at` (its envelopes stored) with the level now.
+  void judge_at(size_t at);
+  // How likely each tone sounds, given the envelopes.
+  void judge(double keyed, double unkeyed, double& keyed_weight, double& unkeyed_weight) const;
+
+  bool two_tones_;
+  double fall_;
+  std::vector<Tone> tones_;
+  size_t next_ = 0;
+  size_t window_;
+  double level_[2] = {0, 0};
+  double noise_ = 0;
+};
+
+}  // namespace torvak

@@ -1,0 +1,108 @@
+// Automatic tuning: where in the received band the Hell signal is, and whether it is
+// there at all. A tone keyed on and off has a line at its carrier (the keying's mean),
+// stronger than any of its keying's sidebands; FSK Hell has one at each of its tones.
+// The search looks for that line in a smoothed power spectrum of the audio (spectra a
+// quarter second long at Feld-Hell's speed, half overlapping, their mean since the
+// tone was set and then over the last second):
+//
+//   - Until it holds a signal, it takes the strongest line within kSearchHz of the
+//     tone the operator set that stands clear of the noise floor (the band's lower
+//     third around it) and is the strongest of all within kOwnBandHz of itself (so a
+//     neighbour's keying sidebands reaching into the window are not taken for a
+//     signal), and follows it from then on.
+//   - Holding a signal, it looks only within kFollowHz of the tone it follows (a drift
+//     of a few Hz a second stays in view; a neighbour 200 Hz away, however strong,
+//     never is) and moves there; it lets go once the line has not stood clear for
+//     kHoldSeconds (a fade is shorter), keeps the tone where it was, and searches the
+//     window again.
+//
+// Off, it still says whether the set tone holds a signal. The times scale with the
+// half-dot (a Slow Hell spectrum is 2 s long), the widths with the keying's speed.
+// The noise floor, as a variance per sample, is what the detector's soft decision
+// takes as the noise.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "host/audio/fft_levels.h"
+
+namespace torvak {
+
+class ToneSearch {
+ public:
+  // The window searched either side of the set tone.
+  static constexpr double kSearchHz = 150;
+
+  // A keying of `half_dots_per_second`; FSK's tones `shift_hz` apart (0: one tone).
+  // Listens at `tone_hz` to begin with; `follow`: moves with the signal.
+  ToneSearch(int sample_rate, double half_dots_per_second, double shift_hz, double tone_hz,
+             bool follow);
+
+  // The operator's tone: listened to from now on. `holding`: as if a signal had just
+  // been found there (a click on the waterfall); else the window around it is searched.
+  void set_tone(double tone_hz, bool holding);
+  // Carries on from where `earlier` (a search for another speed) was.
+  void take_over(const ToneSearch& earlier);
+  // The next samples of the audio; the tone moves at the end of each spectrum.
+  void add(std::span<const float> samples);
+  // The samples up to the end of the next spectrum.
+  size_t samples_to_next() const { return samples_.size() - filled_; }
+
+  double tone_hz() const { return tone_hz_; }
+  bool holding() const { return holding_; }
+  // Whether the tone may hold a signal of its own: it does, or nothing stronger that
+  // stands clear is near enough to reach into the filter with its sidebands.
+  bool heard_alone() const { return holding_ || !outshone_; }
+  // The noise's variance per sample near the tone (the band's floor).
+  double noise_variance() const { return noise_variance_; }
+
+ private:
+  void analyse();
+  // The smoothed power at a fractional bin.
+  double mean_at(double bin) const;
+  // The bins whose centres lie within [low, high], as [first, end).
+  std::pair<size_t, size_t> bins_within(double low, double high) const;
+  // The bin with the highest score among those.
+  size_t strongest(double low, double high) const;
+  // Whether the line at `bin` stands `deviations` clear of the floor and is the
+  // strongest within its own band.
+  bool stands_clear(size_t bin, double deviations) const;
+  // Whether a stronger line stands clear within reach of the tone.
+  bool outshone() const;
+  // The line's frequency, between the bin and its neighbours.
+  double peak_hz(size_t bin) const;
+  double bin_of(double hz) const { return hz / spectrum_->bin_hz(); }
+
+  std::unique_ptr<Spectrum> spectrum_;  // (movable)
+  size_t hop_;
+  bool follow_;
+  double shift_bins_ = 0;  // FSK: the tones' distance; 0: one tone
+  double own_band_bins_ = 0;
+  double follow_bins_ = 0;
+  double search_bins_ = 0;
+  double floor_bins_ = 0;
+  double smoothing_ = 0;  // a spectrum's weight in the mean once it is long enough
+  double hold_spectra_ = 0;
+
+  std::vector<float> samples_;  // the next spectrum's
+  size_t filled_ = 0;
+  std::vector<double> mean_;    // each bin's power, smoothed
+  std::vector<double> scores_;  // each bin's as a line: FSK's two tones together
+  std::vector<double> sorted_;  // scratch for the floor
+  double spectra_ = 0;
+  double effective_spectra_ = 1;  // as many independent spectra as the mean is worth
+  double noise_floor_ = 0;
+  double noise_variance_ = 0;
+  double set_hz_;
+  double tone_hz_;
+  bool holding_ = false;
+  bool outshone_ = false;
+  double reach_bins_ = 0;
+  double unclear_spectra_ = 0;
+};
+
+}  // namespace torvak
