@@ -180,6 +180,7 @@ TEST_F(AudioDetectorTest, NeighbourTwoHundredHertzAwayIsRejected) {
     const std::vector<bool> heard =
         reader.on_off(start, static_cast<double>(wanted.size()) * kStationHalfDotSeconds);
     EXPECT_GE(agreement(heard, on_ticks(wanted), 0), 0.99);
+    { const auto w = on_ticks(wanted); for (size_t i = 0; i < heard.size() && i < w.size(); ++i) if (heard[i] != w[i]) std::printf("mm %zu sent %d got %d\n", i, (int)w[i], (int)heard[i]); }  // TEMP
     // Alone, the neighbour is not taken for a signal (a stray tick at most), however
     // long the gain falls.
     const std::vector<bool> alone = reader.on_off(wanted_end + 0.5, 7.0);

@@ -22,6 +22,9 @@ constexpr double kMaxSignalToNoise = 1e4;
 constexpr double kMinNoise = 1e-10;
 // Without keying in the window, the level falls as if it had this weight.
 constexpr double kHoldWeight = 1.0;
+// A dot's peak in noise reads this much of the noise's power above the level's square
+// (the highest of the about two independent values a dot holds).
+constexpr double kPeakNoise = 2.0;
 
 }  // namespace
 
@@ -50,7 +53,8 @@ KeyingLevels::KeyingLevels(size_t window, double fall, bool two_tones)
     : two_tones_(two_tones), fall_(fall), window_(std::max<size_t>(window, 1)) {
   tones_.resize(two_tones ? 2 : 1);
   for (Tone& tone : tones_) {
-    tone.envelopes.assign(window_, 0.0);
+    tone.middles.assign(window_, 0.0);
+    tone.peaks.assign(window_, 0.0);
     tone.weights.assign(window_, 0.0);
   }
 }
@@ -82,28 +86,32 @@ void KeyingLevels::judge(double keyed, double unkeyed, double& keyed_weight,
   unkeyed_weight = eu / all;
 }
 
-void KeyingLevels::Tone::put(size_t at, double envelope, double weight) {
-  const double old = weights[at] * envelopes[at] * envelopes[at];
-  weighted_sum += weight * envelope * envelope - old;
+void KeyingLevels::Tone::put(size_t at, double weight) {
+  const double peak_sq = peaks[at] * peaks[at];
+  weighted_sum += (weight - weights[at]) * peak_sq;
   weight_sum += weight - weights[at];
-  envelopes[at] = envelope;
   weights[at] = weight;
 }
 
 void KeyingLevels::judge_at(size_t at) {
   double weights[2] = {0, 0};
-  judge(tones_[0].envelopes[at], two_tones_ ? tones_[1].envelopes[at] : 0.0, weights[0],
-        weights[1]);
-  for (size_t t = 0; t < tones_.size(); ++t) tones_[t].put(at, tones_[t].envelopes[at], weights[t]);
+  judge(tones_[0].middles[at], two_tones_ ? tones_[1].middles[at] : 0.0, weights[0], weights[1]);
+  for (size_t t = 0; t < tones_.size(); ++t) tones_[t].put(at, weights[t]);
 }
 
-void KeyingLevels::learn(double keyed, double unkeyed, double noise) {
+void KeyingLevels::learn(const double middle[2], const double peak[2], double noise,
+                         double peak_noise) {
   const double strongest = std::max(level_[0], level_[1]);
-  noise_ = std::max({noise, strongest * strongest / kMaxSignalToNoise, kMinNoise});
-  double weights[2] = {0, 0};
-  judge(keyed, unkeyed, weights[0], weights[1]);
-  const double envelopes[2] = {keyed, unkeyed};
-  for (size_t t = 0; t < tones_.size(); ++t) tones_[t].put(next_, envelopes[t], weights[t]);
+  const double least = std::max(strongest * strongest / kMaxSignalToNoise, kMinNoise);
+  noise_ = std::max(noise, least);
+  peak_noise_ = std::max(peak_noise, least);
+  for (size_t t = 0; t < tones_.size(); ++t) {
+    Tone& tone = tones_[t];
+    tone.put(next_, 0.0);  // the oldest step leaves
+    tone.middles[next_] = middle[t];
+    tone.peaks[next_] = peak[t];
+  }
+  judge_at(next_);
   judge_at((next_ + window_ - window_ / 2) % window_);
   next_ = next_ + 1 == window_ ? 0 : next_ + 1;
   if (next_ == 0) {
@@ -111,16 +119,16 @@ void KeyingLevels::learn(double keyed, double unkeyed, double noise) {
     for (Tone& tone : tones_) {
       tone.weighted_sum = 0;
       for (size_t i = 0; i < window_; ++i) {
-        tone.weighted_sum += tone.weights[i] * tone.envelopes[i] * tone.envelopes[i];
+        tone.weighted_sum += tone.weights[i] * tone.peaks[i] * tone.peaks[i];
       }
       tone.weight_sum = std::accumulate(tone.weights.begin(), tone.weights.end(), 0.0);
     }
   }
   for (size_t t = 0; t < tones_.size(); ++t) {
     Tone& tone = tones_[t];
-    tone.mean_square = (std::max(tone.weighted_sum, 0.0) + kHoldWeight * fall_ * tone.mean_square) /
+    tone.peak_square = (std::max(tone.weighted_sum, 0.0) + kHoldWeight * fall_ * tone.peak_square) /
                        (std::max(tone.weight_sum, 0.0) + kHoldWeight);
-    level_[t] = std::sqrt(std::max(tone.mean_square - noise_, 0.0));
+    level_[t] = std::sqrt(std::max(tone.peak_square - kPeakNoise * peak_noise_, 0.0));
   }
 }
 

@@ -8,9 +8,11 @@
 // noise alone, which comes from elsewhere: the band's noise floor beside the signal).
 // How likely a moment is keyed follows from the likelihood ratio
 // exp(ln I0(2 a e / N) - a^2 / N) and the share of keyed half-dots; the level is
-// the mean of e^2 - N over a window, each moment weighted by that likelihood (one
-// step of expectation-maximisation a step). The window is centred on the moment the
-// level is for: long against a half-dot, short against CCIR fading's 0.5 to 1 Hz.
+// the mean over a window of the peak each dot reaches, less what noise adds to a peak,
+// each dot weighted by how likely its middle is keyed (one step of
+// expectation-maximisation a step). A dot's peak is the level a glyph's dots reach
+// (a longer run's plateau too), whatever share of the keying its edges are. The window is centred
+// on the moment the level is for: long against a half-dot, short against CCIR fading's 0.5 to 1 Hz.
 // Each moment is judged as it comes in, and judged again with the level of the
 // window centred on it as it passes the middle: the level that a signal's first
 // moments were judged with is not yet the signal's. Where the window holds no keying,
@@ -36,8 +38,9 @@ class KeyingLevels {
   // keying the level falls by `fall` a step. Two tones when `two_tones`.
   KeyingLevels(size_t window, double fall, bool two_tones);
 
-  // The envelopes at the window's newest end and the noise's power then: one step.
-  void learn(double keyed, double unkeyed, double noise);
+  // One step: the envelopes in the middle of the newest dot and the peaks over it of
+  // the dot's mean, and the noise's power in each.
+  void learn(const double middle[2], const double peak[2], double noise, double peak_noise);
 
   double keyed_level() const { return level_[0]; }
   double unkeyed_level() const { return level_[1]; }
@@ -45,12 +48,13 @@ class KeyingLevels {
 
  private:
   struct Tone {
-    std::vector<double> envelopes;  // each step of the window
-    std::vector<double> weights;    // how likely the tone sounded, as last judged
-    double weighted_sum = 0;        // of weight x e^2
+    std::vector<double> middles;  // each step of the window: the envelope judged
+    std::vector<double> peaks;    // ... and its dot's peak
+    std::vector<double> weights;  // how likely the tone sounded, as last judged
+    double weighted_sum = 0;      // of weight x peak^2
     double weight_sum = 0;
-    double mean_square = 0;  // E[e^2] while the tone sounds
-    void put(size_t at, double envelope, double weight);
+    double peak_square = 0;  // E[peak^2] while the tone sounds
+    void put(size_t at, double weight);
   };
   // Judges the moment at `at` (its envelopes stored) with the level now.
   void judge_at(size_t at);
@@ -64,6 +68,7 @@ class KeyingLevels {
   size_t window_;
   double level_[2] = {0, 0};
   double noise_ = 0;
+  double peak_noise_ = 0;
 };
 
 }  // namespace torvak

@@ -8,15 +8,14 @@ namespace torvak {
 
 namespace {
 
-// In half-dots (they scale with the keying's speed): the filter's length (a dot), how
-// far the tuning looks ahead of it, and half the window the keyed level is followed
-// over (at least kLevelSeconds: fading is as fast in every mode, and a fast mode has
-// more half-dots to learn from).
-constexpr double kFilterHalfDots = 2;
+// In half-dots (they scale with the keying's speed): how far the tuning looks ahead of
+// the filter, and half the window the keyed level is followed over (at least
+// kLevelSeconds: fading is as fast in every mode, and a fast mode has more half-dots to
+// learn from).
 constexpr double kAheadHalfDots = 32;
 constexpr double kLevelHalfDots = 64;
 constexpr double kLevelSeconds = 0.25;
-// The level is learnt once a half-dot (the filter spans two) ...
+// The level is learnt once a half-dot, from the peak of the dot up to it ...
 constexpr double kStepsPerHalfDot = 1;
 // ... and without keying falls with this time constant (at Feld-Hell's speed).
 constexpr double kFallSeconds = 2;
@@ -25,11 +24,6 @@ constexpr double kPresenceHalfDots = 2;
 // Noise alone reads about this share of its RMS in the envelope (a Rayleigh
 // distribution's mean is 0.886 of it), and shows as nothing.
 constexpr double kNoiseMean = 0.9;
-// A tone at its level is shown this much below full strength: room for the fading's
-// and the noise's peaks above it. (The level is a mean over the keyed moments, a dot's
-// peak and the edges with it; a longer run's plateau still reads full strength, and
-// half its height about half.)
-constexpr double kHeadroom = 1.15;
 // Running sums drift by rounding; they are summed afresh this often.
 constexpr size_t kResumSamples = 4096;
 // At least this many samples to a half-dot.
@@ -49,11 +43,30 @@ size_t level_half_window(int rate, double half_dots_per_second) {
                   static_cast<size_t>(std::lround(kLevelSeconds * rate)));
 }
 
-// The filter's length: the odd number of samples nearest to its half-dots, so that its
-// delay is a whole number of samples.
-size_t filter_length(int rate, double half_dots_per_second) {
-  const double wanted = kFilterHalfDots * samples_per_half_dot(rate, half_dots_per_second);
+// A running mean `half_dots` long: the odd number of samples nearest to it, so that
+// its delay is a whole number of samples.
+size_t mean_length(int rate, double half_dots_per_second, double half_dots) {
+  const double wanted = half_dots * samples_per_half_dot(rate, half_dots_per_second);
   return static_cast<size_t>(std::max(0L, std::lround((wanted - 1) / 2))) * 2 + 1;
+}
+
+size_t dot_length(int rate, double half_dots_per_second) {
+  return mean_length(rate, half_dots_per_second, 2);
+}
+
+size_t half_dot_length(int rate, double half_dots_per_second) {
+  return mean_length(rate, half_dots_per_second, 1);
+}
+
+// The filter's taps: a dot's running mean, then a half-dot's.
+std::vector<double> filter_taps(int rate, double half_dots_per_second) {
+  const size_t dot = dot_length(rate, half_dots_per_second);
+  const size_t half = half_dot_length(rate, half_dots_per_second);
+  std::vector<double> taps(dot + half - 1);
+  for (size_t i = 0; i < dot; ++i) {
+    for (size_t j = 0; j < half; ++j) taps[i + j] += 1.0 / static_cast<double>(dot * half);
+  }
+  return taps;
 }
 
 std::complex<double> rotation_for(int rate, double tone_hz) {
@@ -61,17 +74,27 @@ std::complex<double> rotation_for(int rate, double tone_hz) {
 }
 
 // The filter's response `hz` away from its tone (1 at the tone).
-double filter_response(int rate, size_t length, double hz) {
+double filter_response(const std::vector<double>& taps, int rate, double hz) {
   std::complex<double> sum;
-  for (size_t n = 0; n < length; ++n)
-    sum += std::pow(rotation_for(rate, hz), static_cast<double>(n));
-  return std::abs(sum) / static_cast<double>(length);
+  for (size_t n = 0; n < taps.size(); ++n) {
+    sum += taps[n] * std::polar(1.0, -2.0 * std::numbers::pi * hz * static_cast<double>(n) / rate);
+  }
+  return std::abs(sum);
 }
 
 size_t learning_step(int rate, double half_dots_per_second) {
   return std::max<size_t>(
       1, static_cast<size_t>(
              std::lround(samples_per_half_dot(rate, half_dots_per_second) / kStepsPerHalfDot)));
+}
+
+// The grey (0..1) as a strength: the on/off detector's half at half the level, and the
+// level at the converter's full scale at the station's default ad_offset (110): a pulse
+// of 100 + 300 x strength = 110 + 255 timer counts.
+double strength_of(double grey) {
+  constexpr double kHalf = 0.5;
+  constexpr double kFull = 265.0 / 300.0;
+  return grey <= kHalf ? grey : kHalf + (grey - kHalf) * (kFull - kHalf) / (1 - kHalf);
 }
 
 }  // namespace
@@ -83,30 +106,43 @@ int detector_rate_for(double half_dots_per_second) {
 
 int ToneDetector::delay_samples_at(int sample_rate, double half_dots_per_second) {
   return static_cast<int>(samples_of(sample_rate, half_dots_per_second, kAheadHalfDots) +
-                          (filter_length(sample_rate, half_dots_per_second) - 1) / 2 +
+                          (dot_length(sample_rate, half_dots_per_second) - 1) / 2 +
+                          (half_dot_length(sample_rate, half_dots_per_second) - 1) / 2 +
                           level_half_window(sample_rate, half_dots_per_second));
 }
 
-ToneDetector::Channel::Channel(int rate, double tone_hz, size_t length)
-    : rotation(rotation_for(rate, tone_hz)), values(length) {}
+std::complex<double> ToneDetector::RunningMean::add(std::complex<double> value) {
+  sum += value - values[next];
+  values[next] = value;
+  next = next + 1 == values.size() ? 0 : next + 1;
+  return sum / static_cast<double>(values.size());
+}
+
+void ToneDetector::RunningMean::resum() {
+  sum = {};
+  for (const std::complex<double>& v : values) sum += v;
+}
+
+ToneDetector::Channel::Channel(int rate, double tone_hz, size_t dot_samples,
+                               size_t half_dot_samples)
+    : rotation(rotation_for(rate, tone_hz)), dot(dot_samples), half_dot(half_dot_samples) {}
 
 void ToneDetector::Channel::tune(int rate, double tone_hz) {
   rotation = rotation_for(rate, tone_hz);
 }
 
-double ToneDetector::Channel::envelope(double x) {
+double ToneDetector::Channel::envelope(double x, double& dot_only) {
   const std::complex<double> mixed = x * oscillator;
   oscillator *= rotation;
-  sum += mixed - values[next];
-  values[next] = mixed;
-  next = next + 1 == values.size() ? 0 : next + 1;
   // Mixing halves the tone's amplitude.
-  return 2.0 * std::sqrt(std::norm(sum)) / static_cast<double>(values.size());
+  const std::complex<double> through_dot = dot.add(mixed);
+  dot_only = 2.0 * std::sqrt(std::norm(through_dot));
+  return 2.0 * std::sqrt(std::norm(half_dot.add(through_dot)));
 }
 
 void ToneDetector::Channel::resum() {
-  sum = {};
-  for (const std::complex<double>& v : values) sum += v;
+  dot.resum();
+  half_dot.resum();
   oscillator /= std::abs(oscillator);
 }
 
@@ -125,10 +161,17 @@ ToneDetector::ToneDetector(int sample_rate, const Keying& keying, bool follow)
       tuned_hz_(keying.tone_hz),
       ahead_(samples_of(sample_rate, keying.half_dots_per_second, kAheadHalfDots)),
       crosstalk_(keying.shift_hz > 0
-                     ? filter_response(sample_rate,
-                                       filter_length(sample_rate, keying.half_dots_per_second),
-                                       keying.shift_hz)
+                     ? filter_response(filter_taps(sample_rate, keying.half_dots_per_second),
+                                       sample_rate, keying.shift_hz)
                      : 0.0),
+      dot_crosstalk_(
+          keying.shift_hz > 0
+              ? filter_response(
+                    std::vector<double>(dot_length(sample_rate, keying.half_dots_per_second),
+                                        1.0 / static_cast<double>(dot_length(
+                                                  sample_rate, keying.half_dots_per_second))),
+                    sample_rate, keying.shift_hz)
+              : 0.0),
       levels_(
           2 * level_half_window(sample_rate, keying.half_dots_per_second) /
               learning_step(sample_rate, keying.half_dots_per_second),
@@ -141,18 +184,28 @@ ToneDetector::ToneDetector(int sample_rate, const Keying& keying, bool follow)
       presence_step_(1.0 / (kPresenceHalfDots *
                             samples_per_half_dot(sample_rate, keying.half_dots_per_second))),
       until_resum_(kResumSamples) {
-  const size_t length = filter_length(sample_rate, keying.half_dots_per_second);
   const size_t middle = level_half_window(sample_rate, keying.half_dots_per_second);
   const int tones = keying.shift_hz > 0 ? 2 : 1;
   for (int t = 0; t < tones; ++t) {
-    channels_.emplace_back(sample_rate, keying.tone_hz, length);
+    channels_.emplace_back(sample_rate, keying.tone_hz,
+                           dot_length(sample_rate, keying.half_dots_per_second),
+                           half_dot_length(sample_rate, keying.half_dots_per_second));
     middle_.emplace_back(middle);
   }
-  // White noise of variance s2 a sample reads 4 s2 / length in the envelope's square;
-  // taking out what one filter hears of the other tone adds the other's noise.
-  const double apart = 1.0 - crosstalk_ * crosstalk_;
-  noise_scale_ =
-      4.0 / static_cast<double>(length) * (1.0 + crosstalk_ * crosstalk_) / (apart * apart);
+  // White noise of variance s2 a sample reads 4 s2 x (the sum of the taps' squares) in
+  // the envelope's square; taking out what one filter hears of the other tone adds the
+  // other's noise.
+  const auto noise_scale = [](const std::vector<double>& taps, double crosstalk) {
+    double power = 0;
+    for (const double tap : taps) power += tap * tap;
+    const double share = 1.0 - crosstalk * crosstalk;
+    return 4.0 * power * (1.0 + crosstalk * crosstalk) / (share * share);
+  };
+  noise_scale_ = noise_scale(filter_taps(sample_rate, keying.half_dots_per_second), crosstalk_);
+  const std::vector<double> dot_taps(
+      dot_length(sample_rate, keying.half_dots_per_second),
+      1.0 / static_cast<double>(dot_length(sample_rate, keying.half_dots_per_second)));
+  dot_noise_scale_ = noise_scale(dot_taps, dot_crosstalk_);
   retune();
 }
 
@@ -173,6 +226,7 @@ void ToneDetector::tune_as(const ToneDetector& earlier) {
   keying_.tone_hz = earlier.keying_.tone_hz;
   search_.take_over(earlier.search_);
   presence_ = earlier.presence_;
+  heard_until_ = earlier.heard_until_ - earlier.samples_;
   retune();
 }
 
@@ -189,12 +243,12 @@ void ToneDetector::process(std::span<const float> in, std::span<float> out) {
 }
 
 void ToneDetector::follow_levels() {
-  // A tone at its level reads 1 / kHeadroom where it stands well clear of the noise,
-  // and less as it sinks into it (a fade): the noise is not raised with the signal.
+  // A tone at its level reads 1 where it stands well clear of the noise, and less as
+  // it sinks into it (a fade): the noise is not raised with the signal.
   const double noise = levels_.noise();
   const double levels[2] = {levels_.keyed_level(), levels_.unkeyed_level()};
   for (size_t t = 0; t < 2; ++t) {
-    gains_[t] = levels[t] / (levels[t] * levels[t] + noise) / kHeadroom;
+    gains_[t] = levels[t] / (levels[t] * levels[t] + noise);
   }
   noise_mean_ = kNoiseMean * std::sqrt(noise);
 }
@@ -209,31 +263,54 @@ double ToneDetector::shade(double keyed, double unkeyed) const {
   return std::clamp(k + u < 1.0 ? k : (1.0 + k - u) / 2.0, 0.0, 1.0);
 }
 
+void ToneDetector::apart(double& keyed, double& unkeyed, double crosstalk) {
+  const double share = 1.0 - crosstalk * crosstalk;
+  const double k = std::max(0.0, (keyed - crosstalk * unkeyed) / share);
+  unkeyed = std::max(0.0, (unkeyed - crosstalk * keyed) / share);
+  keyed = k;
+}
+
 void ToneDetector::run(std::span<const float> in, std::span<float> out) {
-  const double present = search_.heard_alone() ? 1.0 : 0.0;
+  // A signal heard is shown from as soon as the search hears it (it looks ahead), and
+  // until the audio it was last heard in has been shown.
+  if (search_.heard_alone()) heard_until_ = samples_ + static_cast<int64_t>(delay_samples());
   const bool two_tones = channels_.size() > 1;
   for (size_t i = 0; i < in.size(); ++i) {
     const double x = ahead_.pass(in[i]);
-    double keyed = channels_[0].envelope(x);
+    double keyed_dot = 0;
+    double keyed = channels_[0].envelope(x, keyed_dot);
     double unkeyed = 0;
+    double unkeyed_dot = 0;
     if (two_tones) {
       // Each tone's own envelope: what each filter hears of the other tone taken out.
-      const double other = channels_[1].envelope(x);
-      const double apart = 1.0 - crosstalk_ * crosstalk_;
-      unkeyed = std::max(0.0, (other - crosstalk_ * keyed) / apart);
-      keyed = std::max(0.0, (keyed - crosstalk_ * other) / apart);
+      unkeyed = channels_[1].envelope(x, unkeyed_dot);
+      apart(keyed, unkeyed, crosstalk_);
+      apart(keyed_dot, unkeyed_dot, dot_crosstalk_);
     }
+    // The level is learnt from the peak a dot's mean reaches (the level of any run of
+    // two half-dots or more), judged by the filter's envelope in the dot's middle.
+    step_peak_[0] = std::max(step_peak_[0], keyed_dot);
+    step_peak_[1] = std::max(step_peak_[1], unkeyed_dot);
     if (--until_step_ == 0) {
       until_step_ = step_;
-      levels_.learn(keyed, unkeyed, noise_scale_ * search_.noise_variance());
+      const double peak[2] = {std::max(step_peak_[0], last_peak_[0]),
+                              std::max(step_peak_[1], last_peak_[1])};
+      const double variance = search_.noise_variance();
+      levels_.learn(last_step_, peak, noise_scale_ * variance, dot_noise_scale_ * variance);
       follow_levels();
+      last_step_[0] = keyed;
+      last_step_[1] = unkeyed;
+      last_peak_[0] = step_peak_[0];
+      last_peak_[1] = step_peak_[1];
+      step_peak_[0] = step_peak_[1] = 0;
     }
     const double keyed_middle = middle_[0].pass(keyed);
     const double unkeyed_middle = two_tones ? middle_[1].pass(unkeyed) : 0.0;
+    const double present = samples_++ < heard_until_ ? 1.0 : 0.0;
     presence_ = present > presence_ ? std::min(presence_ + presence_step_, present)
                                     : std::max(presence_ - presence_step_, present);
     const double grey = presence_ > 0 ? shade(keyed_middle, unkeyed_middle) : 0.0;
-    out[i] = static_cast<float>(kFullStrength * grey * presence_);
+    out[i] = static_cast<float>(strength_of(grey * presence_));
 
     if (--until_resum_ == 0) {
       until_resum_ = kResumSamples;

@@ -26,6 +26,7 @@
 
 #include <complex>
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -37,10 +38,6 @@ namespace torvak {
 
 // The lowest rate every received audio stream is brought to before detection.
 inline constexpr int kDetectorRateHz = 8000;
-
-// The strength of a certainly keyed tone: the pulse-width converter's 255 at the
-// station's default ad_offset (110): 100 + 300 x strength = 110 + 255 timer counts.
-inline constexpr double kFullStrength = 265.0 / 300.0;
 
 // The rate that gives a half-dot of `half_dots_per_second` at least ten samples: 8000,
 // or a multiple of it.
@@ -63,7 +60,7 @@ class ToneDetector {
   // Takes over where `earlier` (a detector for another speed) was tuned.
   void tune_as(const ToneDetector& earlier);
 
-  // One strength (0..kFullStrength) for each sample of `in`, into `out` (at least as
+  // One strength (0..1) for each sample of `in`, into `out` (at least as
   // long). Strength n stands for the audio delay_samples() before sample n.
   void process(std::span<const float> in, std::span<float> out);
   int delay_samples() const { return delay_samples_at(rate_, keying_.half_dots_per_second); }
@@ -74,17 +71,26 @@ class ToneDetector {
   double followed_tone_hz() const { return search_.tone_hz(); }
 
  private:
-  // One tone: mixed down to 0 Hz and through the running mean.
-  struct Channel {
-    Channel(int rate, double tone_hz, size_t length);
-    void tune(int rate, double tone_hz);
-    double envelope(double x);
+  // A running mean of complex values.
+  struct RunningMean {
+    explicit RunningMean(size_t length) : values(length) {}
+    std::complex<double> add(std::complex<double> value);
     void resum();
-    std::complex<double> oscillator{1.0, 0.0};
-    std::complex<double> rotation;
     std::vector<std::complex<double>> values;
     size_t next = 0;
     std::complex<double> sum{};
+  };
+  // One tone: mixed down to 0 Hz and through the filter.
+  struct Channel {
+    Channel(int rate, double tone_hz, size_t dot, size_t half_dot);
+    void tune(int rate, double tone_hz);
+    // The envelope through the filter; `dot_only`, through its dot's mean alone.
+    double envelope(double x, double& dot_only);
+    void resum();
+    std::complex<double> oscillator{1.0, 0.0};
+    std::complex<double> rotation;
+    RunningMean dot;
+    RunningMean half_dot;
   };
   // A delay line of `length` samples.
   struct Delay {
@@ -99,6 +105,8 @@ class ToneDetector {
   // scale from the levels learnt.
   double shade(double keyed, double unkeyed) const;
   void follow_levels();
+  // FSK: what each filter hears of the other tone taken out of both envelopes.
+  static void apart(double& keyed, double& unkeyed, double crosstalk);
 
   int rate_;
   Keying keying_;
@@ -108,13 +116,20 @@ class ToneDetector {
   std::vector<Channel> channels_;  // the keyed tone, and FSK's unkeyed one
   std::vector<Delay> middle_;      // each channel's envelope, while the decision looks ahead
   double crosstalk_;               // what each FSK filter hears of the other tone
+  double dot_crosstalk_;           // ... and each dot's mean alone
   KeyingLevels levels_;
   size_t step_;  // samples between steps of the decision's learning
   size_t until_step_;
-  double noise_scale_;        // the envelope's noise power for a variance of 1 per sample
-  double gains_[2] = {0, 0};  // each tone's envelope to its grey
-  double noise_mean_ = 0;     // what noise alone reads
-  double presence_ = 0;       // 1 while a signal of its own is at the tone
+  double noise_scale_;            // the envelope's noise power for a variance of 1 per sample
+  double dot_noise_scale_;        // ... through the dot's mean alone
+  double gains_[2] = {0, 0};      // each tone's envelope to its grey
+  double step_peak_[2] = {0, 0};  // each envelope's highest since the last step
+  double last_peak_[2] = {0, 0};  // ... in the step before
+  double last_step_[2] = {0, 0};  // each envelope at the last step
+  double noise_mean_ = 0;         // what noise alone reads
+  int64_t samples_ = 0;           // heard so far
+  int64_t heard_until_ = 0;       // a signal of its own is at the tone until this sample
+  double presence_ = 0;           // 1 while it is shown
   double presence_step_;
   size_t until_resum_;
 };

@@ -15,11 +15,14 @@ namespace {
 constexpr double kSpectrumHalfDots = 64;
 // The mean over the spectra of the last second.
 constexpr double kMeanSeconds = 1.0;
+// ... and over the last quarter second: whether the followed line has just gone.
+constexpr double kRecentSeconds = 0.25;
+// The line has gone when it falls this far below its level while it was held (13 dB:
+// deeper than all but the rarest fades, far shallower than a signal that stops).
+constexpr double kGoneShare = 0.05;
 constexpr double kHoldSeconds = 4.0;
 // A Hell signal's own band: its line is the strongest within this of itself.
 constexpr double kOwnBandHz = 100;
-// A stronger signal this far away reaches into the filter with its keying's sidebands.
-constexpr double kReachHz = 300;
 // How far the tone may move from one spectrum to the next while it is followed.
 constexpr double kFollowHz = 20;
 // FSK: the keyed (lower) tone's line counts this much against the unkeyed one's. The
@@ -58,6 +61,7 @@ ToneSearch::ToneSearch(int sample_rate, double half_dots_per_second, double shif
       follow_(follow),
       samples_(spectrum_->points()),
       mean_(spectrum_->bins()),
+      recent_(spectrum_->bins()),
       scores_(spectrum_->bins()),
       sorted_(spectrum_->bins()),
       set_hz_(tone_hz),
@@ -68,17 +72,20 @@ ToneSearch::ToneSearch(int sample_rate, double half_dots_per_second, double shif
   own_band_bins_ = std::max(kOwnBandHz * speed, 1.2 * shift_hz) / bin_hz;
   follow_bins_ = std::max(kFollowHz * speed / bin_hz, 2.0);
   search_bins_ = kSearchHz / bin_hz;
-  reach_bins_ = std::max(kReachHz * speed, 2 * shift_hz) / bin_hz;
   floor_bins_ = kFloorHz * std::max(speed, 1.0) / bin_hz;
   const double hop_s = static_cast<double>(hop_) / sample_rate;
   smoothing_ = 1.0 - std::exp(-hop_s / (kMeanSeconds / speed));
+  recent_smoothing_ = 1.0 - std::exp(-hop_s / (kRecentSeconds / speed));
+  held_smoothing_ = 1.0 - std::exp(-hop_s / (kHoldSeconds / speed));
   hold_spectra_ = kHoldSeconds / speed / hop_s;
 }
 
-void ToneSearch::set_tone(double tone_hz, bool holding) {
+void ToneSearch::set_tone(double tone_hz, bool near) {
   set_hz_ = tone_hz;
   tone_hz_ = tone_hz;
-  holding_ = holding;
+  near_ = near;
+  holding_ = false;
+  gone_ = false;
   unclear_spectra_ = 0;
 }
 
@@ -86,6 +93,9 @@ void ToneSearch::take_over(const ToneSearch& earlier) {
   set_hz_ = earlier.set_hz_;
   tone_hz_ = earlier.tone_hz_;
   holding_ = earlier.holding_;
+  near_ = earlier.near_;
+  gone_ = earlier.gone_;
+  held_level_ = earlier.held_level_;
   unclear_spectra_ = 0;
 }
 
@@ -103,11 +113,15 @@ void ToneSearch::add(std::span<const float> samples) {
   }
 }
 
-double ToneSearch::mean_at(double bin) const {
-  const double clamped = std::clamp(bin, 0.0, static_cast<double>(mean_.size() - 1));
-  const auto low = static_cast<size_t>(clamped);
-  const size_t high = std::min(low + 1, mean_.size() - 1);
-  return mean_[low] + (mean_[high] - mean_[low]) * (clamped - static_cast<double>(low));
+double ToneSearch::score_of(const std::vector<double>& power, double bin) const {
+  const auto at = [&power](double b) {
+    const double clamped = std::clamp(b, 0.0, static_cast<double>(power.size() - 1));
+    const auto low = static_cast<size_t>(clamped);
+    const size_t high = std::min(low + 1, power.size() - 1);
+    return power[low] + (power[high] - power[low]) * (clamped - static_cast<double>(low));
+  };
+  if (shift_bins_ == 0) return at(bin);
+  return kLowerWeight * at(bin - shift_bins_ / 2) + at(bin + shift_bins_ / 2);
 }
 
 std::pair<size_t, size_t> ToneSearch::bins_within(double low, double high) const {
@@ -146,8 +160,7 @@ double ToneSearch::peak_hz(size_t bin) const {
 bool ToneSearch::outshone() const {
   const double at = bin_of(tone_hz_);
   const double own = scores_[strongest(at - follow_bins_, at + follow_bins_)];
-  const auto [first, end] = bins_within(at - reach_bins_, at + reach_bins_);
-  for (size_t k = first; k < end; ++k) {
+  for (size_t k = 1; k + 1 < scores_.size(); ++k) {
     if (std::abs(static_cast<double>(k) - at) > follow_bins_ && scores_[k] > own &&
         stands_clear(k, kFindDeviations)) {
       return true;
@@ -164,17 +177,14 @@ void ToneSearch::analyse() {
   spectra_ += 1;
   effective_spectra_ =
       1.0 / ((1 - weight) * (1 - weight) / std::max(effective_spectra_, 1.0) + weight * weight);
+  const double recent_weight = std::max(weight, recent_smoothing_);
   double strongest_power = 0;
   for (size_t k = 0; k < mean_.size(); ++k) {
     mean_[k] += (power[k] - mean_[k]) * weight;
+    recent_[k] += (power[k] - recent_[k]) * recent_weight;
     strongest_power = std::max(strongest_power, mean_[k]);
   }
-  for (size_t k = 0; k < scores_.size(); ++k) {
-    const double b = static_cast<double>(k);
-    scores_[k] = shift_bins_ == 0
-                     ? mean_[k]
-                     : kLowerWeight * mean_at(b - shift_bins_ / 2) + mean_at(b + shift_bins_ / 2);
-  }
+  for (size_t k = 0; k < scores_.size(); ++k) scores_[k] = score_of(mean_, static_cast<double>(k));
 
   // The floor around the tone.
   const double centre = bin_of(tone_hz_);
@@ -191,13 +201,17 @@ void ToneSearch::analyse() {
   noise_variance_ = noise_floor_ / spectrum_->noise_power_per_variance();
 
   // Followed or not, the tone stays within the window around the set tone.
-  const double window_low = bin_of(set_hz_) - (follow_ ? search_bins_ : follow_bins_);
-  const double window_high = bin_of(set_hz_) + (follow_ ? search_bins_ : follow_bins_);
+  const double window = follow_ ? search_bins_ : follow_bins_;
+  const double window_low = bin_of(set_hz_) - window;
+  const double window_high = bin_of(set_hz_) + window;
   outshone_ = outshone();
   if (holding_) {
     const double at = bin_of(tone_hz_);
     const size_t bin = strongest(std::max(at - follow_bins_, window_low),
                                  std::min(at + follow_bins_, window_high));
+    const double recent = score_of(recent_, static_cast<double>(bin));
+    gone_ = recent < kGoneShare * held_level_;
+    if (!gone_) held_level_ += (recent - held_level_) * std::max(weight, held_smoothing_);
     if (stands_clear(bin, kHoldDeviations)) {
       unclear_spectra_ = 0;
       if (follow_) tone_hz_ += (peak_hz(bin) - tone_hz_) * kFollowShare;
@@ -206,14 +220,19 @@ void ToneSearch::analyse() {
     }
     return;
   }
-  // Not holding a signal: the strongest line in the window that stands clear.
-  const auto [low, high] = bins_within(window_low, window_high);
+  // Not holding a signal: the strongest line in the window that stands clear (near
+  // the set tone only, when it was set on a signal).
+  const double search = near_ ? follow_bins_ : window;
+  const auto [low, high] = bins_within(bin_of(set_hz_) - search, bin_of(set_hz_) + search);
   size_t found = 0;
   for (size_t k = low; k < high; ++k) {
     if ((found == 0 || scores_[k] > scores_[found]) && stands_clear(k, kFindDeviations)) found = k;
   }
   if (found == 0) return;
   holding_ = true;
+  near_ = false;
+  gone_ = false;
+  held_level_ = score_of(recent_, static_cast<double>(found));
   unclear_spectra_ = 0;
   if (follow_) tone_hz_ = peak_hz(found);
 }

@@ -42,9 +42,10 @@ class ToneSearch {
   ToneSearch(int sample_rate, double half_dots_per_second, double shift_hz, double tone_hz,
              bool follow);
 
-  // The operator's tone: listened to from now on. `holding`: as if a signal had just
-  // been found there (a click on the waterfall); else the window around it is searched.
-  void set_tone(double tone_hz, bool holding);
+  // The operator's tone: listened to from now on, and the window's middle. `near`: set
+  // on a signal (a click on its trace in the waterfall), which is looked for within
+  // kFollowHz of it first.
+  void set_tone(double tone_hz, bool near);
   // Carries on from where `earlier` (a search for another speed) was.
   void take_over(const ToneSearch& earlier);
   // The next samples of the audio; the tone moves at the end of each spectrum.
@@ -54,16 +55,17 @@ class ToneSearch {
 
   double tone_hz() const { return tone_hz_; }
   bool holding() const { return holding_; }
-  // Whether the tone may hold a signal of its own: it does, or nothing stronger that
-  // stands clear is near enough to reach into the filter with its sidebands.
-  bool heard_alone() const { return holding_ || !outshone_; }
+  // Whether the tone may hold a signal of its own: it holds one that has not just gone,
+  // or nothing stronger stands clear in the band (whose sidebands, or the filter's
+  // sidelobes, would be heard at the tone and taken for a signal).
+  bool heard_alone() const { return (holding_ && !gone_) || !outshone_; }
   // The noise's variance per sample near the tone (the band's floor).
   double noise_variance() const { return noise_variance_; }
 
  private:
   void analyse();
-  // The smoothed power at a fractional bin.
-  double mean_at(double bin) const;
+  // A line's score at a fractional bin of `power`: its power, FSK's two tones together.
+  double score_of(const std::vector<double>& power, double bin) const;
   // The bins whose centres lie within [low, high], as [first, end).
   std::pair<size_t, size_t> bins_within(double low, double high) const;
   // The bin with the highest score among those.
@@ -71,7 +73,7 @@ class ToneSearch {
   // Whether the line at `bin` stands `deviations` clear of the floor and is the
   // strongest within its own band.
   bool stands_clear(size_t bin, double deviations) const;
-  // Whether a stronger line stands clear within reach of the tone.
+  // Whether a stronger line stands clear anywhere in the band.
   bool outshone() const;
   // The line's frequency, between the bin and its neighbours.
   double peak_hz(size_t bin) const;
@@ -86,11 +88,14 @@ class ToneSearch {
   double search_bins_ = 0;
   double floor_bins_ = 0;
   double smoothing_ = 0;  // a spectrum's weight in the mean once it is long enough
+  double recent_smoothing_ = 0;
+  double held_smoothing_ = 0;
   double hold_spectra_ = 0;
 
   std::vector<float> samples_;  // the next spectrum's
   size_t filled_ = 0;
   std::vector<double> mean_;    // each bin's power, smoothed
+  std::vector<double> recent_;  // ... over the last quarter second
   std::vector<double> scores_;  // each bin's as a line: FSK's two tones together
   std::vector<double> sorted_;  // scratch for the floor
   double spectra_ = 0;
@@ -101,7 +106,9 @@ class ToneSearch {
   double tone_hz_;
   bool holding_ = false;
   bool outshone_ = false;
-  double reach_bins_ = 0;
+  bool near_ = false;  // the tone was set on a signal
+  bool gone_ = false;  // the line followed has just gone
+  double held_level_ = 0;  // its recent score while it was there
   double unclear_spectra_ = 0;
 };
 
