@@ -45,9 +45,10 @@ TEST_F(AudioDetectorTest, StrengthCrossesHalfAtEveryEdgeAtAnyRate) {
     SCOPED_TRACE(rate);
     write_sound(file("edges.wav"), keyed_tone(edges, rate, 2.5), rate);
     DetectorReader reader(file("edges.wav"));
-    // Steady strengths: full on, nothing in digital silence.
+    // Steady strengths: the level (the converter's full scale), nothing in digital
+    // silence.
     EXPECT_LT(reader.strength(0.3), 0.01f);
-    EXPECT_GT(reader.strength(0.53), 0.98f);
+    EXPECT_GT(reader.strength(0.53), 0.98 * kLevelStrength);
     EXPECT_LT(reader.strength(0.58), 0.02f);
 
     // Every pulse from 0.7 s on, the gain settled: its middle is where it was sent,
@@ -85,8 +86,9 @@ TEST_F(AudioDetectorTest, StrengthCrossesHalfAtEveryEdgeAtAnyRate) {
 }
 
 // FSK Hell at both of fldigi's shifts: silence reads nothing, the unkeyed tone alone
-// nothing however strong, the keyed tone full strength (what each tone's band-pass hears
-// of the other taken out), and the keying crosses half where the tone changes.
+// nothing however strong (the converter's zero), the keyed tone its level (what each
+// tone's filter hears of the other taken out), and the keying crosses half where the
+// tone changes.
 TEST_F(AudioDetectorTest, TwoTonesAreComparedAtEitherShift) {
   for (const double shift : {122.5, 55.0}) {
     SCOPED_TRACE(shift);
@@ -100,10 +102,11 @@ TEST_F(AudioDetectorTest, TwoTonesAreComparedAtEitherShift) {
     DetectorSettings settings;
     settings.shift_hz = shift;
     DetectorReader reader(file("fsk.wav"), settings);
+    constexpr float kConverterZero = 10.0f / 300;  // 100 + 300 x strength = 110 counts
     EXPECT_LT(reader.strength(0.3), 0.01f);
-    EXPECT_LT(reader.strength(0.9), 0.02f);
-    EXPECT_GT(reader.strength(1.1), 0.98f);
-    EXPECT_LT(reader.strength(1.4), 0.02f);
+    EXPECT_LT(reader.strength(0.9), kConverterZero);
+    EXPECT_GT(reader.strength(1.1), 0.95 * kLevelStrength);
+    EXPECT_LT(reader.strength(1.4), kConverterZero);
 
     std::vector<int64_t> crossings;
     bool above = false;
@@ -133,7 +136,7 @@ TEST_F(AudioDetectorTest, ANewToneMovesBothTones) {
   DetectorReader reader(file("fsk.wav"), settings);
   reader.detector().set_tone_hz(1200);
   EXPECT_LT(reader.strength(0.8), 0.02f);
-  EXPECT_GT(reader.strength(1.2), 0.98f);
+  EXPECT_GT(reader.strength(1.2), 0.98 * kLevelStrength);
   EXPECT_LT(reader.strength(1.8), 0.02f);
 }
 
@@ -149,8 +152,9 @@ TEST_F(AudioDetectorTest, PinsShowTheStrengthAsBothDetectors) {
     reader.strength(at_s);
     EXPECT_EQ((detector.status(t) & 0x20) == 0, keyed);
     EXPECT_EQ(detector.status(t) & ~0x20, 0x7F & ~0x20);
-    // The converter's pulse: 100 counts for nothing, 400 for full strength.
-    const int64_t pulse = keyed ? 400 : 100;
+    // The converter's pulse: 100 counts for nothing, 365 (255 at the default ad_offset)
+    // for a tone at its level.
+    const int64_t pulse = keyed ? 365 : 100;
     detector.data_written(t, kConvert);
     EXPECT_NE(detector.status(t + pulse - 1) & 0x20, 0);
     EXPECT_EQ(detector.status(t + pulse) & 0x20, 0);
@@ -180,7 +184,11 @@ TEST_F(AudioDetectorTest, NeighbourTwoHundredHertzAwayIsRejected) {
     const std::vector<bool> heard =
         reader.on_off(start, static_cast<double>(wanted.size()) * kStationHalfDotSeconds);
     EXPECT_GE(agreement(heard, on_ticks(wanted), 0), 0.99);
-    { const auto w = on_ticks(wanted); for (size_t i = 0; i < heard.size() && i < w.size(); ++i) if (heard[i] != w[i]) std::printf("mm %zu sent %d got %d\n", i, (int)w[i], (int)heard[i]); }  // TEMP
+    {
+      const auto w = on_ticks(wanted);
+      for (size_t i = 0; i < heard.size() && i < w.size(); ++i)
+        if (heard[i] != w[i]) std::printf("mm %zu sent %d got %d\n", i, (int)w[i], (int)heard[i]);
+    }  // TEMP
     // Alone, the neighbour is not taken for a signal (a stray tick at most), however
     // long the gain falls.
     const std::vector<bool> alone = reader.on_off(wanted_end + 0.5, 7.0);

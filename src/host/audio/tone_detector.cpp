@@ -12,7 +12,7 @@ namespace {
 // the filter, and half the window the keyed level is followed over (at least
 // kLevelSeconds: fading is as fast in every mode, and a fast mode has more half-dots to
 // learn from).
-constexpr double kAheadHalfDots = 32;
+constexpr double kAheadHalfDots = 96;
 constexpr double kLevelHalfDots = 64;
 constexpr double kLevelSeconds = 0.25;
 // The level is learnt once a half-dot, from the peak of the dot up to it ...
@@ -89,12 +89,10 @@ size_t learning_step(int rate, double half_dots_per_second) {
 }
 
 // The grey (0..1) as a strength: the on/off detector's half at half the level, and the
-// level at the converter's full scale at the station's default ad_offset (110): a pulse
-// of 100 + 300 x strength = 110 + 255 timer counts.
+// level at kLevelStrength.
 double strength_of(double grey) {
   constexpr double kHalf = 0.5;
-  constexpr double kFull = 265.0 / 300.0;
-  return grey <= kHalf ? grey : kHalf + (grey - kHalf) * (kFull - kHalf) / (1 - kHalf);
+  return grey <= kHalf ? grey : kHalf + (grey - kHalf) * (kLevelStrength - kHalf) / (1 - kHalf);
 }
 
 }  // namespace

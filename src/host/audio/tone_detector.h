@@ -39,6 +39,11 @@ namespace torvak {
 // The lowest rate every received audio stream is brought to before detection.
 inline constexpr int kDetectorRateHz = 8000;
 
+// The strength of a tone at its level: the pulse-width converter's full scale at the
+// station's default ad_offset (110), a pulse of 100 + 300 x strength = 110 + 255 timer
+// counts.
+inline constexpr double kLevelStrength = 265.0 / 300.0;
+
 // The rate that gives a half-dot of `half_dots_per_second` at least ten samples: 8000,
 // or a multiple of it.
 int detector_rate_for(double half_dots_per_second);

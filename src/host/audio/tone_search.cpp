@@ -31,13 +31,19 @@ constexpr double kFollowHz = 20;
 constexpr double kLowerWeight = 0.5;
 // The noise floor is taken from this far either side of the tone ...
 constexpr double kFloorHz = 500;
-// ... as the level a third of the bins stay below (the signal's own bins, and a
-// neighbour's, are above it).
-constexpr double kFloorShare = 1.0 / 3;
-// A line stands clear when it is this many standard deviations of the mean's noise
-// above the floor: to be found, and to be held.
-constexpr double kFindDeviations = 6.5;
+// ... as the level a fifth of the bins stay below (the signal's own bins, its keying's
+// sidebands and a neighbour's are above it) ...
+constexpr double kFloorShare = 0.2;
+// ... which noise alone stays below as often as a normal variable stays 0.84 standard
+// deviations below its mean.
+constexpr double kFloorDeviations = -0.84;
+// A line stands clear when noise alone would reach it as seldom as a normal variable
+// this many standard deviations: to be found (about once an hour over the band), and
+// to be held.
+constexpr double kFindDeviations = 4.5;
 constexpr double kHoldDeviations = 3.0;
+// No line is found before the mean holds this many spectra's worth.
+constexpr double kFewestSpectra = 4;
 // A followed tone moves this share of the way to the line each spectrum.
 constexpr double kFollowShare = 0.3;
 // The floor is at least this share of the strongest bin (a clean recording's floor
@@ -45,6 +51,15 @@ constexpr double kFollowShare = 0.3;
 constexpr double kDynamicRange = 1e-6;
 // ... and at least this.
 constexpr double kMinFloor = 1e-12;
+
+// A mean of n spectra of noise alone, against the noise's mean: the value it stays
+// under as often as a normal variable stays under `deviations` (Wilson and Hilferty's
+// approximation of the chi-squared distribution, 2n degrees of freedom).
+double noise_share(double spectra, double deviations) {
+  const double spread = 2.0 / (9.0 * 2.0 * spectra);
+  const double root = 1.0 - spread + deviations * std::sqrt(spread);
+  return root * root * root;
+}
 
 size_t spectrum_points(int rate, double half_dots_per_second) {
   const double wanted = kSpectrumHalfDots * rate / half_dots_per_second;
@@ -142,7 +157,10 @@ size_t ToneSearch::strongest(double low, double high) const {
 
 bool ToneSearch::stands_clear(size_t bin, double deviations) const {
   const double floor = (shift_bins_ == 0 ? 1.0 : 1.0 + kLowerWeight) * noise_floor_;
-  if (scores_[bin] <= floor * (1.0 + deviations / std::sqrt(effective_spectra_))) return false;
+  if (effective_spectra_ < kFewestSpectra ||
+      scores_[bin] <= floor * noise_share(effective_spectra_, deviations)) {
+    return false;
+  }
   const double b = static_cast<double>(bin);
   return strongest(b - own_band_bins_, b + own_band_bins_) == bin;
 }
@@ -194,10 +212,8 @@ void ToneSearch::analyse() {
   const auto share =
       sorted_.begin() + static_cast<ptrdiff_t>(static_cast<double>(count) * kFloorShare);
   std::nth_element(sorted_.begin(), share, sorted_.begin() + static_cast<ptrdiff_t>(count));
-  // The lower third of noise bins, each a mean of n spectra, lies this far below their
-  // mean.
-  const double below_mean = std::max(0.5, 1.0 - 0.43 / std::sqrt(effective_spectra_));
-  noise_floor_ = std::max({*share / below_mean, strongest_power * kDynamicRange, kMinFloor});
+  noise_floor_ = std::max({*share / noise_share(effective_spectra_, kFloorDeviations),
+                           strongest_power * kDynamicRange, kMinFloor});
   noise_variance_ = noise_floor_ / spectrum_->noise_power_per_variance();
 
   // Followed or not, the tone stays within the window around the set tone.

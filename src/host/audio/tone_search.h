@@ -106,8 +106,8 @@ class ToneSearch {
   double tone_hz_;
   bool holding_ = false;
   bool outshone_ = false;
-  bool near_ = false;  // the tone was set on a signal
-  bool gone_ = false;  // the line followed has just gone
+  bool near_ = false;      // the tone was set on a signal
+  bool gone_ = false;      // the line followed has just gone
   double held_level_ = 0;  // its recent score while it was there
   double unclear_spectra_ = 0;
 };
