@@ -154,7 +154,13 @@ TEST_F(AudioDetectorTest, PinsShowTheStrengthAsBothDetectors) {
     EXPECT_EQ(detector.status(t) & ~0x20, 0x7F & ~0x20);
     // The converter's pulse: 100 counts for nothing, 365 (255 at the default ad_offset)
     // for a tone at its level.
-    const int64_t pulse = keyed ? 365 : 100;
+    const float strength = detector.strength(t);
+    if (keyed) {
+      EXPECT_GT(strength, 0.98 * kLevelStrength);
+    } else {
+      EXPECT_LT(strength, 0.01f);
+    }
+    const int64_t pulse = 100 + std::llround(300 * static_cast<double>(strength));
     detector.data_written(t, kConvert);
     EXPECT_NE(detector.status(t + pulse - 1) & 0x20, 0);
     EXPECT_EQ(detector.status(t + pulse) & 0x20, 0);
@@ -184,11 +190,6 @@ TEST_F(AudioDetectorTest, NeighbourTwoHundredHertzAwayIsRejected) {
     const std::vector<bool> heard =
         reader.on_off(start, static_cast<double>(wanted.size()) * kStationHalfDotSeconds);
     EXPECT_GE(agreement(heard, on_ticks(wanted), 0), 0.99);
-    {
-      const auto w = on_ticks(wanted);
-      for (size_t i = 0; i < heard.size() && i < w.size(); ++i)
-        if (heard[i] != w[i]) std::printf("mm %zu sent %d got %d\n", i, (int)w[i], (int)heard[i]);
-    }  // TEMP
     // Alone, the neighbour is not taken for a signal (a stray tick at most), however
     // long the gain falls.
     const std::vector<bool> alone = reader.on_off(wanted_end + 0.5, 7.0);
@@ -248,7 +249,11 @@ TEST_F(AudioDetectorTest, CaptureIsShownAFixedLatencyAfterItWasCaptured) {
                                          {cycles_of(0.8), true}, {cycles_of(0.85), false},
                                          {cycles_of(9.0), true}, {cycles_of(9.2), false}};
   const std::vector<float> sound = keyed_tone(edges, 8000, 10.0);
-  const int64_t latency = cycles_of(0.056);
+  // The capture's buffers and jitter, and the detector's own delay, as a capture device
+  // sets it.
+  const int64_t slack = cycles_of(0.056);
+  const int64_t latency =
+      slack + ToneDetector::delay_samples_at(8000, kFeldHalfDotsPerSecond) * kTimerInputHz / 8000;
   for (const double device_ppm : {0.0, -5000.0}) {
     SCOPED_TRACE(device_ppm);
     std::unique_ptr<AudioDetector> detector = AudioDetector::for_capture(8000, latency, {});
@@ -284,12 +289,12 @@ TEST_F(AudioDetectorTest, CaptureIsShownAFixedLatencyAfterItWasCaptured) {
     }
     EXPECT_NEAR(lasted(0), by_count(1) - by_count(0), 0.0003 * kTimerInputHz);
     EXPECT_NEAR(lasted(4), by_count(5) - by_count(4), 0.0003 * kTimerInputHz);
-    // ... until the device's clock has drifted from ours by half the latency: 9 s in, a
+    // ... until the device's clock has drifted from ours by half the slack: 9 s in, a
     // device 0.5 % slow is 45 ms behind its count, and has been brought back.
     const double captured = static_cast<double>(edges[4].cycles) / (1 + device_ppm * 1e-6);
     EXPECT_NEAR(static_cast<double>(crossings[4].first),
                 static_cast<double>(start + latency) + captured,
-                static_cast<double>(latency) / 2 + 0.0035 * kTimerInputHz);
+                static_cast<double>(slack) / 2 + 0.0035 * kTimerInputHz);
   }
 }
 

@@ -123,10 +123,17 @@ TEST(FrequencyAxisTest, ClickSetsTheToneOfItsRowAndTheWheelNudgesIt) {
 }
 
 // The newest column's brightest shown bin.
-size_t brightest_bin(const Waterfall& waterfall) {
+// The bin brightest over the newest `columns` columns together.
+size_t brightest_bin(const Waterfall& waterfall, size_t columns = 1) {
   size_t best = 0;
+  int best_shade = -1;
   for (size_t k = 1; k < Waterfall::kShownBins; ++k) {
-    if (waterfall.shade(0, k) > waterfall.shade(0, best)) best = k;
+    int shade = 0;
+    for (size_t c = 0; c < columns; ++c) shade += waterfall.shade(c, k);
+    if (shade > best_shade) {
+      best_shade = shade;
+      best = k;
+    }
   }
   return best;
 }
@@ -180,9 +187,10 @@ TEST(WaterfallTest, ColoursTheToneAboveTheNoiseAndMarksTheBand) {
 // it from then on; the wheel moves it off again.
 TEST(WaterfallTest, ClickOnTheSignalTunesTheDetectorToIt) {
   const TempDir dir;
+  // (No spaces: every spectrum, however far ahead the detector has read, holds keying.)
   const std::vector<ToneChange> edges =
-      edges_of(hell_half_dots("HELL HELL HELL HELL HELL"), 0.1, kStationHalfDotSeconds);
-  std::vector<float> sound = keyed_tone(edges, kRate, 3.0, 1620, 0.3);
+      edges_of(hell_half_dots("HELLHELLHELLHELLHELLHELLHELLHELL"), 0.1, kStationHalfDotSeconds);
+  std::vector<float> sound = keyed_tone(edges, kRate, 4.5, 1620, 0.3);
   add_noise(sound, 0.003);
   write_sound(dir.path() / "off-tune.wav", sound, kRate);
   DetectorReader reader(dir.path() / "off-tune.wav", DetectorSettings{1000});
@@ -203,24 +211,24 @@ TEST(WaterfallTest, ClickOnTheSignalTunesTheDetectorToIt) {
   constexpr int kHeight = 400;
   const FrequencyAxis axis = waterfall.axis(kHeight);
   const int clicked_row =
-      axis.row_of(static_cast<double>(brightest_bin(waterfall)) * waterfall.spectrum().bin_hz());
+      axis.row_of(static_cast<double>(brightest_bin(waterfall, 4)) * waterfall.spectrum().bin_hz());
   const double tone = axis.tone_at(clicked_row);
   EXPECT_NEAR(tone, 1620, waterfall.spectrum().bin_hz());
   reader.detector().set_tone_hz(tone);
   EXPECT_EQ(reader.detector().tone_hz(), tone);
 
-  // From the next block on the keying reads at full strength, and the level in the
-  // band is the signal's, a little under the carrier's (keyed on part of the time).
-  EXPECT_GT(strongest_over(1.5, 0.5), 0.95f);
+  // From the next block on the keying reads at its level, and the level in the band is
+  // the signal's, under the carrier's (keyed a third of the time, or more).
+  EXPECT_GT(strongest_over(1.5, 0.5), 0.95 * kLevelStrength);
   waterfall.update(reader.detector().recent_audio(), reader.detector().tone_hz());
   EXPECT_LT(waterfall.level_db(), db_of(0.3) + 0.1);
-  EXPECT_GT(waterfall.level_db(), db_of(0.3) - 4);
+  EXPECT_GT(waterfall.level_db(), db_of(0.3) - 5);
 
   // The wheel moves it off again: 30 notches, 300 Hz away, the signal is gone.
   reader.detector().set_tone_hz(tone_after_wheel(tone, 30));
   EXPECT_EQ(reader.detector().tone_hz(), tone + 300);
-  // (The file is laid out a little ahead of its reading.)
-  EXPECT_LT(strongest_over(2.5, 0.45), 0.5f);
+  // (The file is laid out ahead of its reading, by the detector's delay and more.)
+  EXPECT_LT(strongest_over(3.3, 0.5), 0.5f);
 }
 
 TEST(RecentAudioTest, CopiesWhatIsHeldAcrossTheWrap) {

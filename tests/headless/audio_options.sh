@@ -50,6 +50,8 @@ s=$(status_of "$torvak" --headless --script tx.txt --tx-audio sent.wav --tx-rate
 printf 'wait 1.5\nkey 1 ENTER\nwait 0.5\nkey F11\nwait 7\nkey F11\nwait 0.2\nkey ESC 4 ENTER\n' > rx.txt
 s=$(status_of "$torvak" --headless --script rx.txt --rx-audio sent.wav --tone 1200 --rx-ppm auto)
 [ "$s" -eq 0 ] || fail "receiving: status $s: $(cat err.txt)"
-full=$(od -An -v -tu1 HELLRX1.HRX | tr -s ' ' '\n' | grep -c '^255$' || true)
-[ "$full" -gt 300 ] || fail "the capture shows no keying ($full full-strength bytes)"
+# Keyed: a run of the tone reads about 250 (255 at its level, less the band's floor), a
+# single dot, smoothed by the filter, about 220.
+full=$(od -An -v -tu1 HELLRX1.HRX | tr -s ' ' '\n' | awk '$1 >= 200' | grep -c . || true)
+[ "$full" -gt 300 ] || fail "the capture shows no keying ($full strongly keyed bytes)"
 echo "sound options and a round trip through sound files as expected"

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "host/audio/sdl_capture.h"
+#include "host/audio/tone_detector.h"
 #include "host/audio/tx_audio_live.h"
 #include "host/live/live_clock.h"
 
@@ -98,8 +99,11 @@ TEST_F(DiskAudio, CapturedKeyingReachesThePins) {
   std::string error;
   std::unique_ptr<SdlCapture> capture = SdlCapture::open("default", {}, clock, error);
   ASSERT_TRUE(capture) << error;
-  // The latency stays short: two 16 ms buffers, the filter's 4 ms and 20 ms of room.
-  EXPECT_LT(capture->latency_cycles(), ms(80));
+  // The latency stays short: two 16 ms buffers, 20 ms of room and the detector's delay
+  // (the tuning's look-ahead, the filter's and the level's half window: 0.53 s).
+  const int64_t delay =
+      ToneDetector::delay_samples_at(8000, kFeldHalfDotsPerSecond) * kTimerInputHz / 8000;
+  EXPECT_LT(capture->latency_cycles(), ms(80) + delay);
 
   // Read the pins as the tick handler would, every millisecond, until the sound has
   // played: the tone is heard twice.

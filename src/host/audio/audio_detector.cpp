@@ -57,9 +57,13 @@ std::unique_ptr<AudioDetector> AudioDetector::for_capture(int rate, int64_t late
   std::unique_ptr<AudioDetector> detector(
       new AudioDetector(rate, Resampler::Quality::kMedium, settings));
   detector->latency_cycles_ = latency_cycles;
-  detector->resync_cycles_ = latency_cycles / 2;
   detector->latency_delay_ = detector->tone_.delay_samples();
+  detector->resync_cycles_ = detector->slack_cycles() / 2;
   return detector;
+}
+
+int64_t AudioDetector::slack_cycles() const {
+  return latency_cycles_ - std::llround(static_cast<double>(latency_delay_) * cycles_per_sample_);
 }
 
 // ---- The program's thread --------------------------------------------------------
@@ -128,7 +132,7 @@ void AudioDetector::follow_station(uint32_t divisor) {
     latency_cycles_ += std::llround(static_cast<double>(tone_.delay_samples() - latency_delay_) *
                                     cycles_per_sample_);
     latency_delay_ = tone_.delay_samples();
-    resync_cycles_ = latency_cycles_ / 2;
+    resync_cycles_ = slack_cycles() / 2;
   }
 }
 
@@ -175,16 +179,23 @@ bool AudioDetector::pump(int64_t cycles) {
                         resampler_.process(std::span(input_.data(), read), resampled_)));
       continue;
     }
-    // The end: what the resampler held back, then silence through the filter's delay.
-    while (const size_t held_back = resampler_.flush(resampled_)) {
-      lay_out(std::span(resampled_.data(), held_back));
+    // The end: what the resampler held back, then silence through the detector's delay,
+    // a block at a time (laid out at once, they would run further ahead of the clock
+    // than the timeline holds).
+    if (tail_left_ < 0) {
+      if (const size_t held_back = resampler_.flush(resampled_)) {
+        lay_out(std::span(resampled_.data(), held_back));
+        continue;
+      }
+      tail_left_ = tone_.delay_samples() + 1;
+      continue;
     }
-    // (A slow keying's delay is longer than a block: a block at a time.)
-    for (auto left = static_cast<size_t>(tone_.delay_samples() + 1); left > 0;) {
-      const size_t n = std::min(left, strengths_.size());
+    if (tail_left_ > 0) {
+      const size_t n = std::min(static_cast<size_t>(tail_left_), SoundFile::kBlockFrames);
       std::fill_n(resampled_.begin(), n, 0.0f);
       lay_out(std::span(resampled_.data(), n));
-      left -= n;
+      tail_left_ -= static_cast<int64_t>(n);
+      continue;
     }
     timeline_.hold_until(time_of(produced_), held_);
     timeline_.end();

@@ -106,6 +106,8 @@ class AudioDetector final : public LptDevice {
   double time_of(int64_t strength_index) const;
   void listen(int64_t cycles);
   void follow_station(uint32_t divisor);
+  // The latency beyond the detector's own delay: the capture's buffers and jitter.
+  int64_t slack_cycles() const;
 
   // The audio path's.
   int rate_;
@@ -129,9 +131,11 @@ class AudioDetector final : public LptDevice {
   double cycles_per_strength_ = 0;
   float held_ = 0;  // the newest strength, held until the next
   bool ended_ = false;
+  int64_t tail_left_ = -1;  // a file's end: silence still to lay out; -1: not at the end
   int64_t latency_cycles_ = 0;
   int64_t latency_delay_ = 0;  // the band-pass's delay (samples) the latency was set for
-  int64_t resync_cycles_ = 0;  // capture: drift from the arrivals allowed before a new start
+  // Capture: drift from the arrivals allowed before a new start, half the latency's slack.
+  int64_t resync_cycles_ = 0;
   uint32_t divisor_used_ = 0;
   bool afc_;
   double tone_used_hz_;

@@ -13,8 +13,8 @@ namespace {
 // kLevelSeconds: fading is as fast in every mode, and a fast mode has more half-dots to
 // learn from).
 constexpr double kAheadHalfDots = 96;
-constexpr double kLevelHalfDots = 64;
-constexpr double kLevelSeconds = 0.25;
+constexpr double kLevelHalfDots = 32;
+constexpr double kLevelSeconds = 0.125;
 // The level is learnt once a half-dot, from the peak of the dot up to it ...
 constexpr double kStepsPerHalfDot = 1;
 // ... and without keying falls with this time constant (at Feld-Hell's speed).
@@ -24,6 +24,10 @@ constexpr double kPresenceHalfDots = 2;
 // Noise alone reads about this share of its RMS in the envelope (a Rayleigh
 // distribution's mean is 0.886 of it), and shows as nothing.
 constexpr double kNoiseMean = 0.9;
+// ... where it would show: up to 20 dB below the level, none from 30 dB below (which
+// reads under the converter's zero at the default ad_offset), and a share in between.
+constexpr double kNoiseOffUntil = 100;
+constexpr double kNoiseShownFrom = 1000;
 // Running sums drift by rounding; they are summed afresh this often.
 constexpr size_t kResumSamples = 4096;
 // At least this many samples to a half-dot.
@@ -58,15 +62,32 @@ size_t half_dot_length(int rate, double half_dots_per_second) {
   return mean_length(rate, half_dots_per_second, 1);
 }
 
-// The filter's taps: a dot's running mean, then a half-dot's.
-std::vector<double> filter_taps(int rate, double half_dots_per_second) {
-  const size_t dot = dot_length(rate, half_dots_per_second);
-  const size_t half = half_dot_length(rate, half_dots_per_second);
-  std::vector<double> taps(dot + half - 1);
-  for (size_t i = 0; i < dot; ++i) {
-    for (size_t j = 0; j < half; ++j) taps[i + j] += 1.0 / static_cast<double>(dot * half);
+// The level is the peak of a mean a dot and a half long: within the flat top of a run
+// of two half-dots keyed with edges up to a quarter of a dot (fldigi's 2 ms) and
+// almost so with longer ones, and as deaf to a neighbour 200 Hz away as a dot's. It is
+// a running mean of 1.25 half-dots after one of a quarter, which takes out the ripple
+// at twice the tone that mixing leaves (a peak would pick its crests).
+size_t peak_length(int rate, double half_dots_per_second) {
+  return mean_length(rate, half_dots_per_second, 1.25);
+}
+
+size_t peak_smoothing_length(int rate, double half_dots_per_second) {
+  return mean_length(rate, half_dots_per_second, 0.25);
+}
+
+// The taps of a running mean `first` long after one `second` long.
+std::vector<double> two_means(size_t first, size_t second) {
+  std::vector<double> taps(first + second - 1);
+  for (size_t i = 0; i < first; ++i) {
+    for (size_t j = 0; j < second; ++j) taps[i + j] += 1.0 / static_cast<double>(first * second);
   }
   return taps;
+}
+
+// The filter's taps: a dot's running mean, then a half-dot's.
+std::vector<double> filter_taps(int rate, double half_dots_per_second) {
+  return two_means(dot_length(rate, half_dots_per_second),
+                   half_dot_length(rate, half_dots_per_second));
 }
 
 std::complex<double> rotation_for(int rate, double tone_hz) {
@@ -122,25 +143,31 @@ void ToneDetector::RunningMean::resum() {
 }
 
 ToneDetector::Channel::Channel(int rate, double tone_hz, size_t dot_samples,
-                               size_t half_dot_samples)
-    : rotation(rotation_for(rate, tone_hz)), dot(dot_samples), half_dot(half_dot_samples) {}
+                               size_t half_dot_samples, size_t peak_samples,
+                               size_t peak_smoothing_samples)
+    : rotation(rotation_for(rate, tone_hz)),
+      dot(dot_samples),
+      half_dot(half_dot_samples),
+      peak(peak_samples),
+      peak_smoothing(peak_smoothing_samples) {}
 
 void ToneDetector::Channel::tune(int rate, double tone_hz) {
   rotation = rotation_for(rate, tone_hz);
 }
 
-double ToneDetector::Channel::envelope(double x, double& dot_only) {
+double ToneDetector::Channel::envelope(double x, double& peak_envelope) {
   const std::complex<double> mixed = x * oscillator;
   oscillator *= rotation;
   // Mixing halves the tone's amplitude.
-  const std::complex<double> through_dot = dot.add(mixed);
-  dot_only = 2.0 * std::sqrt(std::norm(through_dot));
-  return 2.0 * std::sqrt(std::norm(half_dot.add(through_dot)));
+  peak_envelope = 2.0 * std::sqrt(std::norm(peak.add(peak_smoothing.add(mixed))));
+  return 2.0 * std::sqrt(std::norm(half_dot.add(dot.add(mixed))));
 }
 
 void ToneDetector::Channel::resum() {
   dot.resum();
   half_dot.resum();
+  peak.resum();
+  peak_smoothing.resum();
   oscillator /= std::abs(oscillator);
 }
 
@@ -162,14 +189,6 @@ ToneDetector::ToneDetector(int sample_rate, const Keying& keying, bool follow)
                      ? filter_response(filter_taps(sample_rate, keying.half_dots_per_second),
                                        sample_rate, keying.shift_hz)
                      : 0.0),
-      dot_crosstalk_(
-          keying.shift_hz > 0
-              ? filter_response(
-                    std::vector<double>(dot_length(sample_rate, keying.half_dots_per_second),
-                                        1.0 / static_cast<double>(dot_length(
-                                                  sample_rate, keying.half_dots_per_second))),
-                    sample_rate, keying.shift_hz)
-              : 0.0),
       levels_(
           2 * level_half_window(sample_rate, keying.half_dots_per_second) /
               learning_step(sample_rate, keying.half_dots_per_second),
@@ -187,7 +206,9 @@ ToneDetector::ToneDetector(int sample_rate, const Keying& keying, bool follow)
   for (int t = 0; t < tones; ++t) {
     channels_.emplace_back(sample_rate, keying.tone_hz,
                            dot_length(sample_rate, keying.half_dots_per_second),
-                           half_dot_length(sample_rate, keying.half_dots_per_second));
+                           half_dot_length(sample_rate, keying.half_dots_per_second),
+                           peak_length(sample_rate, keying.half_dots_per_second),
+                           peak_smoothing_length(sample_rate, keying.half_dots_per_second));
     middle_.emplace_back(middle);
   }
   // White noise of variance s2 a sample reads 4 s2 x (the sum of the taps' squares) in
@@ -200,10 +221,14 @@ ToneDetector::ToneDetector(int sample_rate, const Keying& keying, bool follow)
     return 4.0 * power * (1.0 + crosstalk * crosstalk) / (share * share);
   };
   noise_scale_ = noise_scale(filter_taps(sample_rate, keying.half_dots_per_second), crosstalk_);
-  const std::vector<double> dot_taps(
-      dot_length(sample_rate, keying.half_dots_per_second),
-      1.0 / static_cast<double>(dot_length(sample_rate, keying.half_dots_per_second)));
-  dot_noise_scale_ = noise_scale(dot_taps, dot_crosstalk_);
+  // Two tones: the level from the whole filter (the peak's shorter mean hears too
+  // much of the other tone to take it out).
+  peak_noise_scale_ =
+      channels_.size() > 1
+          ? noise_scale_
+          : noise_scale(two_means(peak_length(sample_rate, keying.half_dots_per_second),
+                                  peak_smoothing_length(sample_rate, keying.half_dots_per_second)),
+                        0.0);
   retune();
 }
 
@@ -275,26 +300,27 @@ void ToneDetector::run(std::span<const float> in, std::span<float> out) {
   const bool two_tones = channels_.size() > 1;
   for (size_t i = 0; i < in.size(); ++i) {
     const double x = ahead_.pass(in[i]);
-    double keyed_dot = 0;
-    double keyed = channels_[0].envelope(x, keyed_dot);
+    double keyed_peak = 0;
+    double keyed = channels_[0].envelope(x, keyed_peak);
     double unkeyed = 0;
-    double unkeyed_dot = 0;
+    double unkeyed_peak = 0;
     if (two_tones) {
       // Each tone's own envelope: what each filter hears of the other tone taken out.
-      unkeyed = channels_[1].envelope(x, unkeyed_dot);
+      unkeyed = channels_[1].envelope(x, unkeyed_peak);
       apart(keyed, unkeyed, crosstalk_);
-      apart(keyed_dot, unkeyed_dot, dot_crosstalk_);
+      keyed_peak = keyed;
+      unkeyed_peak = unkeyed;
     }
-    // The level is learnt from the peak a dot's mean reaches (the level of any run of
-    // two half-dots or more), judged by the filter's envelope in the dot's middle.
-    step_peak_[0] = std::max(step_peak_[0], keyed_dot);
-    step_peak_[1] = std::max(step_peak_[1], unkeyed_dot);
+    // The level is learnt from the peak of the level's mean over a dot, judged by the
+    // filter's envelope in the dot's middle.
+    step_peak_[0] = std::max(step_peak_[0], keyed_peak);
+    step_peak_[1] = std::max(step_peak_[1], unkeyed_peak);
     if (--until_step_ == 0) {
       until_step_ = step_;
       const double peak[2] = {std::max(step_peak_[0], last_peak_[0]),
                               std::max(step_peak_[1], last_peak_[1])};
       const double variance = search_.noise_variance();
-      levels_.learn(last_step_, peak, noise_scale_ * variance, dot_noise_scale_ * variance);
+      levels_.learn(last_step_, peak, noise_scale_ * variance, peak_noise_scale_ * variance);
       follow_levels();
       last_step_[0] = keyed;
       last_step_[1] = unkeyed;

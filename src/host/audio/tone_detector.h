@@ -87,15 +87,18 @@ class ToneDetector {
   };
   // One tone: mixed down to 0 Hz and through the filter.
   struct Channel {
-    Channel(int rate, double tone_hz, size_t dot, size_t half_dot);
+    Channel(int rate, double tone_hz, size_t dot, size_t half_dot, size_t peak,
+            size_t peak_smoothing);
     void tune(int rate, double tone_hz);
-    // The envelope through the filter; `dot_only`, through its dot's mean alone.
-    double envelope(double x, double& dot_only);
+    // The envelope through the filter, and through the peak's running mean.
+    double envelope(double x, double& peak_envelope);
     void resum();
     std::complex<double> oscillator{1.0, 0.0};
     std::complex<double> rotation;
     RunningMean dot;
     RunningMean half_dot;
+    RunningMean peak;  // the level's
+    RunningMean peak_smoothing;
   };
   // A delay line of `length` samples.
   struct Delay {
@@ -121,12 +124,11 @@ class ToneDetector {
   std::vector<Channel> channels_;  // the keyed tone, and FSK's unkeyed one
   std::vector<Delay> middle_;      // each channel's envelope, while the decision looks ahead
   double crosstalk_;               // what each FSK filter hears of the other tone
-  double dot_crosstalk_;           // ... and each dot's mean alone
   KeyingLevels levels_;
   size_t step_;  // samples between steps of the decision's learning
   size_t until_step_;
   double noise_scale_;            // the envelope's noise power for a variance of 1 per sample
-  double dot_noise_scale_;        // ... through the dot's mean alone
+  double peak_noise_scale_;       // ... through the peak's mean
   double gains_[2] = {0, 0};      // each tone's envelope to its grey
   double step_peak_[2] = {0, 0};  // each envelope's highest since the last step
   double last_peak_[2] = {0, 0};  // ... in the step before

@@ -24,7 +24,7 @@ namespace torvak {
 
 // The detector's band, as the waterfall marks it: its 6 dB points either side of the
 // tone.
-inline constexpr double kDetectorHalfBandHz = 110;
+inline constexpr double kDetectorHalfBandHz = 68;
 // A wheel notch moves the tone this far.
 inline constexpr double kToneStepHz = 10;
 
