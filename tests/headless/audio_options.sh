@@ -13,13 +13,14 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 status_of() { local s=0; "$@" > out.txt 2> err.txt || s=$?; echo "$s"; }
 
 [ "$(status_of "$torvak" --help)" -eq 0 ] || fail "--help"
-for word in --mode --mode-save --rx-audio --rx-ppm --tone --shift --tx-audio --tx-edge-ms \
+for word in --mode --mode-save --rx-audio --rx-ppm --afc --tone --shift --tx-audio --tx-edge-ms \
             --tx-rate; do
   grep -q -- "$word" out.txt || fail "--help does not list $word"
 done
 
 printf 'wait 1.5\nkey 1 ENTER\nwait 0.5\ntype CQ DE TORVAK\nkey F2\nwait 5\nkey F1\nwait 0.3\nkey ESC 4 ENTER\n' > tx.txt
-for bad in "--rx-ppm 10" "--rx-ppm auto" "--tone 800" "--tx-rate 8000" "--tx-edge-ms 2" \
+for bad in "--rx-ppm 10" "--rx-ppm auto" "--afc off" "--rx-audio x.wav --afc maybe" \
+           "--tone 800" "--tx-rate 8000" "--tx-edge-ms 2" \
            "--rx-audio x.wav --rx-ppm fast" "--rx-audio x.wav --rx-ppm 1e9" \
            "--tx-audio x.wav --tone 20" "--tx-audio x.wav --tx-rate 1000" \
            "--rx-audio x.wav --parport /dev/parport0"; do

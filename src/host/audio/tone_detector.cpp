@@ -296,7 +296,7 @@ void ToneDetector::apart(double& keyed, double& unkeyed, double crosstalk) {
 void ToneDetector::run(std::span<const float> in, std::span<float> out) {
   // A signal heard is shown from as soon as the search hears it (it looks ahead), and
   // until the audio it was last heard in has been shown.
-  if (search_.heard_alone()) heard_until_ = samples_ + static_cast<int64_t>(delay_samples());
+  if (search_.hears_signal()) heard_until_ = samples_ + static_cast<int64_t>(delay_samples());
   const bool two_tones = channels_.size() > 1;
   for (size_t i = 0; i < in.size(); ++i) {
     const double x = ahead_.pass(in[i]);

@@ -40,10 +40,10 @@ constexpr double kFloorDeviations = -0.84;
 // A line stands clear when noise alone would reach it as seldom as a normal variable
 // this many standard deviations: to be found (about once an hour over the band), and
 // to be held.
-constexpr double kFindDeviations = 4.5;
+constexpr double kFindDeviations = 5.0;
 constexpr double kHoldDeviations = 3.0;
 // No line is found before the mean holds this many spectra's worth.
-constexpr double kFewestSpectra = 4;
+constexpr double kFewestSpectra = 2;
 // A followed tone moves this share of the way to the line each spectrum.
 constexpr double kFollowShare = 0.3;
 // The floor is at least this share of the strongest bin (a clean recording's floor
@@ -175,18 +175,6 @@ double ToneSearch::peak_hz(size_t bin) const {
   return (static_cast<double>(bin) + offset) * spectrum_->bin_hz();
 }
 
-bool ToneSearch::outshone() const {
-  const double at = bin_of(tone_hz_);
-  const double own = scores_[strongest(at - follow_bins_, at + follow_bins_)];
-  for (size_t k = 1; k + 1 < scores_.size(); ++k) {
-    if (std::abs(static_cast<double>(k) - at) > follow_bins_ && scores_[k] > own &&
-        stands_clear(k, kFindDeviations)) {
-      return true;
-    }
-  }
-  return false;
-}
-
 void ToneSearch::analyse() {
   spectrum_->analyse_power(samples_);
   const std::span<const double> power = spectrum_->bin_power();
@@ -220,7 +208,6 @@ void ToneSearch::analyse() {
   const double window = follow_ ? search_bins_ : follow_bins_;
   const double window_low = bin_of(set_hz_) - window;
   const double window_high = bin_of(set_hz_) + window;
-  outshone_ = outshone();
   if (holding_) {
     const double at = bin_of(tone_hz_);
     const size_t bin = strongest(std::max(at - follow_bins_, window_low),
@@ -233,6 +220,7 @@ void ToneSearch::analyse() {
       if (follow_) tone_hz_ += (peak_hz(bin) - tone_hz_) * kFollowShare;
     } else if (++unclear_spectra_ > hold_spectra_) {
       holding_ = false;
+      tone_hz_ = set_hz_;
     }
     return;
   }

@@ -55,10 +55,9 @@ class ToneSearch {
 
   double tone_hz() const { return tone_hz_; }
   bool holding() const { return holding_; }
-  // Whether the tone may hold a signal of its own: it holds one that has not just gone,
-  // or nothing stronger stands clear in the band (whose sidebands, or the filter's
-  // sidelobes, would be heard at the tone and taken for a signal).
-  bool heard_alone() const { return (holding_ && !gone_) || !outshone_; }
+  // Whether a signal is heard at the tone: one is held and has not just gone (noise
+  // alone, or a neighbour's sidebands and the filter's sidelobes, are no signal).
+  bool hears_signal() const { return holding_ && !gone_; }
   // The noise's variance per sample near the tone (the band's floor).
   double noise_variance() const { return noise_variance_; }
 
@@ -73,8 +72,6 @@ class ToneSearch {
   // Whether the line at `bin` stands `deviations` clear of the floor and is the
   // strongest within its own band.
   bool stands_clear(size_t bin, double deviations) const;
-  // Whether a stronger line stands clear anywhere in the band.
-  bool outshone() const;
   // The line's frequency, between the bin and its neighbours.
   double peak_hz(size_t bin) const;
   double bin_of(double hz) const { return hz / spectrum_->bin_hz(); }
@@ -105,7 +102,6 @@ class ToneSearch {
   double set_hz_;
   double tone_hz_;
   bool holding_ = false;
-  bool outshone_ = false;
   bool near_ = false;      // the tone was set on a signal
   bool gone_ = false;      // the line followed has just gone
   double held_level_ = 0;  // its recent score while it was there
