@@ -130,13 +130,6 @@ int ToneDetector::delay_samples_at(int sample_rate, double half_dots_per_second)
                           level_half_window(sample_rate, half_dots_per_second));
 }
 
-std::complex<double> ToneDetector::RunningMean::add(std::complex<double> value) {
-  sum += value - values[next];
-  values[next] = value;
-  next = next + 1 == values.size() ? 0 : next + 1;
-  return sum / static_cast<double>(values.size());
-}
-
 void ToneDetector::RunningMean::resum() {
   sum = {};
   for (const std::complex<double>& v : values) sum += v;
@@ -155,11 +148,11 @@ void ToneDetector::Channel::tune(int rate, double tone_hz) {
   rotation = rotation_for(rate, tone_hz);
 }
 
-double ToneDetector::Channel::envelope(double x, double& peak_envelope) {
+double ToneDetector::Channel::envelope(double x, double& peak_square) {
   const std::complex<double> mixed = x * oscillator;
   oscillator *= rotation;
   // Mixing halves the tone's amplitude.
-  peak_envelope = 2.0 * std::sqrt(std::norm(peak.add(peak_smoothing.add(mixed))));
+  peak_square = 4.0 * std::norm(peak.add(peak_smoothing.add(mixed)));
   return 2.0 * std::sqrt(std::norm(half_dot.add(dot.add(mixed))));
 }
 
@@ -308,8 +301,8 @@ void ToneDetector::run(std::span<const float> in, std::span<float> out) {
       // Each tone's own envelope: what each filter hears of the other tone taken out.
       unkeyed = channels_[1].envelope(x, unkeyed_peak);
       apart(keyed, unkeyed, crosstalk_);
-      keyed_peak = keyed;
-      unkeyed_peak = unkeyed;
+      keyed_peak = keyed * keyed;
+      unkeyed_peak = unkeyed * unkeyed;
     }
     // The level is learnt from the peak of the level's mean over a dot, judged by the
     // filter's envelope in the dot's middle.
@@ -317,8 +310,8 @@ void ToneDetector::run(std::span<const float> in, std::span<float> out) {
     step_peak_[1] = std::max(step_peak_[1], unkeyed_peak);
     if (--until_step_ == 0) {
       until_step_ = step_;
-      const double peak[2] = {std::max(step_peak_[0], last_peak_[0]),
-                              std::max(step_peak_[1], last_peak_[1])};
+      const double peak[2] = {std::sqrt(std::max(step_peak_[0], last_peak_[0])),
+                              std::sqrt(std::max(step_peak_[1], last_peak_[1]))};
       const double variance = search_.noise_variance();
       levels_.learn(last_step_, peak, noise_scale_ * variance, peak_noise_scale_ * variance);
       follow_levels();

@@ -78,10 +78,17 @@ class ToneDetector {
  private:
   // A running mean of complex values.
   struct RunningMean {
-    explicit RunningMean(size_t length) : values(length) {}
-    std::complex<double> add(std::complex<double> value);
+    explicit RunningMean(size_t length)
+        : values(length), share(1.0 / static_cast<double>(length)) {}
+    std::complex<double> add(std::complex<double> value) {
+      sum += value - values[next];
+      values[next] = value;
+      next = next + 1 == values.size() ? 0 : next + 1;
+      return {sum.real() * share, sum.imag() * share};
+    }
     void resum();
     std::vector<std::complex<double>> values;
+    double share;  // of each value in the mean
     size_t next = 0;
     std::complex<double> sum{};
   };
@@ -90,8 +97,8 @@ class ToneDetector {
     Channel(int rate, double tone_hz, size_t dot, size_t half_dot, size_t peak,
             size_t peak_smoothing);
     void tune(int rate, double tone_hz);
-    // The envelope through the filter, and through the peak's running mean.
-    double envelope(double x, double& peak_envelope);
+    // The envelope through the filter, and its square through the peak's mean.
+    double envelope(double x, double& peak_square);
     void resum();
     std::complex<double> oscillator{1.0, 0.0};
     std::complex<double> rotation;

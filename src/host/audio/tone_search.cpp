@@ -190,7 +190,12 @@ void ToneSearch::analyse() {
     recent_[k] += (power[k] - recent_[k]) * recent_weight;
     strongest_power = std::max(strongest_power, mean_[k]);
   }
-  for (size_t k = 0; k < scores_.size(); ++k) scores_[k] = score_of(mean_, static_cast<double>(k));
+  if (shift_bins_ == 0) {
+    std::copy(mean_.begin(), mean_.end(), scores_.begin());
+  } else {
+    for (size_t k = 0; k < scores_.size(); ++k)
+      scores_[k] = score_of(mean_, static_cast<double>(k));
+  }
 
   // The floor around the tone.
   const double centre = bin_of(tone_hz_);
