@@ -1,22 +1,23 @@
-// The keyed level of a Hell signal, followed through fading: what the envelope of a
-// filter matched to the keying reads while the tone sounds, learnt from the moments
-// judged keyed.
+// The keyed level of a Hell signal, followed through fading: the level a keyed dot
+// reaches, learnt from the moments judged keyed.
 //
-// The envelope e (the filter's band-pass mixed down, scaled so that a steady tone of
-// amplitude A reads A) is Rice-distributed around the tone's level a while it sounds
-// and Rayleigh-distributed while it does not, both with the noise's power N (E[e^2] of
-// noise alone, which comes from elsewhere: the band's noise floor beside the signal).
-// How likely a moment is keyed follows from the likelihood ratio
-// exp(ln I0(2 a e / N) - a^2 / N) and the share of keyed half-dots; the level is
-// the mean over a window of the peak each dot reaches, less what noise adds to a peak,
-// each dot weighted by how likely its middle is keyed (one step of
-// expectation-maximisation a step). A dot's peak is the level a glyph's dots reach
-// (a longer run's plateau too), whatever share of the keying its edges are. The window is centred
-// on the moment the level is for: long against a half-dot, short against CCIR fading's 0.5 to 1 Hz.
-// Each moment is judged as it comes in, and judged again with the level of the
-// window centred on it as it passes the middle: the level that a signal's first
-// moments were judged with is not yet the signal's. Where the window holds no keying,
-// the level stays, falling slowly.
+// The envelope e of a filter matched to the keying (the tone mixed down, scaled so that
+// a steady tone of amplitude A reads A) is Rice-distributed around the tone's level a
+// while it sounds and Rayleigh-distributed while it does not, both with the noise's
+// power N (E[e^2] of noise alone, which comes from elsewhere: the band's noise floor
+// beside the signal). How likely a moment is keyed follows from the likelihood ratio
+// exp(ln I0(2 a e / N) - a^2 / N) and the share of keyed half-dots.
+//
+// Each step (a half-dot) brings the filter's envelope in the middle of the newest dot
+// and the peak over that dot of a shorter mean (one that reaches a on the flat top of
+// any run of two half-dots or more, edges and all: the detector's). The level's square
+// is the mean of the peaks' squares over a window, each weighted by how likely its
+// dot's middle is keyed, less what noise adds to a peak: one step of
+// expectation-maximisation a step. The window is centred on the moment the level is
+// for: long against a half-dot, short against CCIR fading's 0.5 to 1 Hz. Each moment
+// is judged as it comes in, and again with the level of the window centred on it as it
+// passes the middle (the level a signal's first moments were judged with is not yet
+// the signal's). Where the window holds no keying, the level stays, falling slowly.
 //
 // FSK Hell has an envelope for each tone (what each filter hears of the other tone
 // taken out) and three cases: the keyed (lower) tone sounds, the unkeyed (upper) one

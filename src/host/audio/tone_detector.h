@@ -1,27 +1,34 @@
-// The strength of a Hell keying in audio: how likely each moment is keyed, from a
-// filter matched to the keying at the tone the signal is found on.
+// The strength of a Hell keying in audio: the envelope of a filter matched to the
+// keying, at the tone the signal is found on, scaled by the signal's own level.
 //
 //   - Tuning (host/audio/tone_search.h): the audio's spectrum finds the signal within
-//     150 Hz of the set tone and follows it; the filter listens there. The tuning looks
-//     ahead: the filter hears the audio a quarter second after the search does, so
-//     that a signal's first half-dots are heard on its own tone.
-//   - The filter: the tone mixed down to 0 Hz and a running mean one dot (two
-//     half-dots) long, the shortest element of a Hell glyph: the most of a dot's
-//     energy against the least noise (its response is 6 dB down 74 Hz from the tone,
-//     with its first null at 123 Hz, at Feld-Hell's speed).
-//   - The soft decision (host/audio/keying_posterior.h): the envelope against the
-//     keyed level, followed over a fifth of a second centred on the moment judged,
-//     and the noise floor beside the signal, as the probability that the tone is
-//     keyed. Where the search finds no signal of its own at the tone (noise alone, a
-//     neighbour's sidebands), nothing is shown.
+//     150 Hz of the set tone and follows it; the filter listens there. The search
+//     looks ahead: the filter hears the audio 96 half-dots (0.4 s) after it, so that a
+//     signal found is heard on its own tone from nearly its first half-dot.
+//   - The filter: the tone mixed down to 0 Hz, a running mean one dot (two half-dots,
+//     a glyph's shortest element) long, then one a half-dot long. Against a transmitter's
+//     shaped dot it is within 0.2 dB of the matched filter, and its response is 6 dB
+//     down 68 Hz from the tone, 29 dB down 200 Hz away (a neighbour's), 22 dB at 150 Hz.
+//   - The level (host/audio/keying_levels.h): the level a keyed dot reaches, learnt
+//     from the moments judged keyed over 64 half-dots either side of the moment shown
+//     (at least an eighth of a second: short against CCIR fading's 0.5 to 1 Hz), and
+//     the noise floor beside the signal.
+//   - The grey: the envelope less what noise alone reads, times level / (level^2 +
+//     noise). A tone at its level reads 1 where it stands clear of the noise, and less
+//     as it sinks into it: in a fade the gain does not raise the noise with the signal
+//     (the weighting that keeps the most of a faded picture), and the grey stays linear
+//     in the envelope, soft where the signal is.
+//   - Shown only while the search holds a signal at the tone: noise alone, or a
+//     neighbour's sidebands heard through the filter, draw nothing.
 //
-// The strength is that probability on the pulse-width converter's scale: 0 for
-// certainly not keyed, kFullStrength for certainly keyed (the converter's 255 at the
-// station's default ad_offset), so the grey scale spans the whole of it; the on/off
-// detector shows a signal from strength 0.5 on (a probability of 0.57).
+// The strength is the grey on the station's two detectors' scales: half the level at
+// 0.5 (the on/off detector's threshold: a run's edges where they were sent), the level
+// at kLevelStrength (the pulse-width converter's 255 at the default ad_offset), linear
+// between 0 and the half and between the half and the level.
 //
-// FSK Hell (two tones) has a filter on each, and the decision compares them. Every
-// length is given for Feld-Hell and scales with the half-dot.
+// FSK Hell (two tones) has a filter on each; what each hears of the other tone is taken
+// out, and the grey compares them. Every length is given for Feld-Hell and scales with
+// the half-dot.
 #pragma once
 
 #include <complex>

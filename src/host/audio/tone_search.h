@@ -1,25 +1,28 @@
 // Automatic tuning: where in the received band the Hell signal is, and whether it is
 // there at all. A tone keyed on and off has a line at its carrier (the keying's mean),
-// stronger than any of its keying's sidebands; FSK Hell has one at each of its tones.
-// The search looks for that line in a smoothed power spectrum of the audio (spectra a
-// quarter second long at Feld-Hell's speed, half overlapping, their mean since the
-// tone was set and then over the last second):
+// stronger than any of its keying's sidebands; FSK Hell has one at each of its tones
+// (the unkeyed one's, sounding most of the time, the stronger). The search looks for
+// that line in a smoothed power spectrum of the audio: spectra 64 half-dots long (4 Hz
+// bins at Feld-Hell's speed), half overlapping, their mean since the start and then
+// over the last second.
 //
-//   - Until it holds a signal, it takes the strongest line within kSearchHz of the
-//     tone the operator set that stands clear of the noise floor (the band's lower
-//     third around it) and is the strongest of all within kOwnBandHz of itself (so a
-//     neighbour's keying sidebands reaching into the window are not taken for a
-//     signal), and follows it from then on.
-//   - Holding a signal, it looks only within kFollowHz of the tone it follows (a drift
+//   - A line stands clear when noise alone would reach it about once an hour over the
+//     window (against the noise floor: the level a fifth of the bins within 500 Hz
+//     stay below), and is the strongest of all within 100 Hz of itself (so a
+//     neighbour's keying sidebands reaching into the window are not taken for one).
+//   - Until it holds a signal, the search takes the strongest line standing clear
+//     within kSearchHz (150 Hz) of the set tone, or within 20 Hz of it when the tone was set
+//     on a signal (a click on its trace).
+//   - Holding a signal, it looks only within 20 Hz of the tone it follows (a drift
 //     of a few Hz a second stays in view; a neighbour 200 Hz away, however strong,
-//     never is) and moves there; it lets go once the line has not stood clear for
-//     kHoldSeconds (a fade is shorter), keeps the tone where it was, and searches the
-//     window again.
+//     never is) and moves there. The signal counts as gone while the line's last
+//     quarter second is 13 dB below its level (it has stopped, or the deepest of
+//     fades); the search lets go once the line has not stood clear for 4 s (a fade is
+//     shorter), and returns to the set tone.
 //
-// Off, it still says whether the set tone holds a signal. The times scale with the
-// half-dot (a Slow Hell spectrum is 2 s long), the widths with the keying's speed.
-// The noise floor, as a variance per sample, is what the detector's soft decision
-// takes as the noise.
+// Off, it does the same at the set tone without moving. The times scale with the
+// half-dot (a Slow Hell spectrum is 2 s long), the widths with the keying's speed. The
+// noise floor, as a variance per sample, is what the detector takes as the noise.
 #pragma once
 
 #include <cstddef>
@@ -44,7 +47,7 @@ class ToneSearch {
 
   // The operator's tone: listened to from now on, and the window's middle. `near`: set
   // on a signal (a click on its trace in the waterfall), which is looked for within
-  // kFollowHz of it first.
+  // 20 Hz of it first.
   void set_tone(double tone_hz, bool near);
   // Carries on from where `earlier` (a search for another speed) was.
   void take_over(const ToneSearch& earlier);
@@ -54,7 +57,6 @@ class ToneSearch {
   size_t samples_to_next() const { return samples_.size() - filled_; }
 
   double tone_hz() const { return tone_hz_; }
-  bool holding() const { return holding_; }
   // Whether a signal is heard at the tone: one is held and has not just gone (noise
   // alone, or a neighbour's sidebands and the filter's sidelobes, are no signal).
   bool hears_signal() const { return holding_ && !gone_; }
