@@ -15,7 +15,7 @@ namespace {
 constexpr double kAheadHalfDots = 96;
 constexpr double kLevelHalfDots = 32;
 constexpr double kLevelSeconds = 0.125;
-// The level is learnt once a half-dot, from the peak of the dot up to it ...
+// The level is learnt once a half-dot, from the peak over the dot up to it ...
 constexpr double kStepsPerHalfDot = 1;
 // ... and without keying falls with this time constant (at Feld-Hell's speed).
 constexpr double kFallSeconds = 2;
@@ -24,10 +24,6 @@ constexpr double kPresenceHalfDots = 2;
 // Noise alone reads about this share of its RMS in the envelope (a Rayleigh
 // distribution's mean is 0.886 of it), and shows as nothing.
 constexpr double kNoiseMean = 0.9;
-// ... where it would show: up to 20 dB below the level, none from 30 dB below (which
-// reads under the converter's zero at the default ad_offset), and a share in between.
-constexpr double kNoiseOffUntil = 100;
-constexpr double kNoiseShownFrom = 1000;
 // Running sums drift by rounding; they are summed afresh this often.
 constexpr size_t kResumSamples = 4096;
 // At least this many samples to a half-dot.

@@ -10,7 +10,7 @@
 //     shaped dot it is within 0.2 dB of the matched filter, and its response is 6 dB
 //     down 68 Hz from the tone, 29 dB down 200 Hz away (a neighbour's), 22 dB at 150 Hz.
 //   - The level (host/audio/keying_levels.h): the level a keyed dot reaches, learnt
-//     from the moments judged keyed over 64 half-dots either side of the moment shown
+//     from the moments judged keyed over 32 half-dots either side of the moment shown
 //     (at least an eighth of a second: short against CCIR fading's 0.5 to 1 Hz), and
 //     the noise floor beside the signal.
 //   - The grey: the envelope less what noise alone reads, times level / (level^2 +
