@@ -10,8 +10,9 @@ namespace torvak {
 namespace {
 
 // At Feld-Hell's speed; times scale with the half-dot, widths with the speed.
-// A spectrum about 64 half-dots long (a quarter second): its bins (4 Hz) are narrower
-// than anything that moves the line (fading spreads it by 1 Hz at most).
+// A spectrum about 64 half-dots long (a quarter second), and at least 1024 points: its
+// bins (4 Hz) are narrower than anything that moves the line (fading spreads it by 1 Hz
+// at most).
 constexpr double kSpectrumHalfDots = 64;
 // The mean over the spectra of the last second.
 constexpr double kMeanSeconds = 1.0;
@@ -20,6 +21,7 @@ constexpr double kRecentSeconds = 0.25;
 // The line has gone when it falls this far below its level while it was held (13 dB:
 // deeper than all but the rarest fades, far shallower than a signal that stops).
 constexpr double kGoneShare = 0.05;
+// A signal is let go when its line has not stood clear for this long (a fade is shorter).
 constexpr double kHoldSeconds = 4.0;
 // A Hell signal's own band: its line is the strongest within this of itself.
 constexpr double kOwnBandHz = 100;
@@ -38,8 +40,8 @@ constexpr double kFloorShare = 0.2;
 // deviations below its mean.
 constexpr double kFloorDeviations = -0.84;
 // A line stands clear when noise alone would reach it as seldom as a normal variable
-// this many standard deviations: to be found (about once an hour over the band), and
-// to be held.
+// this many standard deviations: to be found (noise makes one about once in ten minutes
+// within the window), and to be held.
 constexpr double kFindDeviations = 5.0;
 constexpr double kHoldDeviations = 3.0;
 // No line is found before the mean holds this many spectra's worth.
