@@ -16,8 +16,8 @@
 #include <span>
 #include <vector>
 
-#include "host/audio/fft_levels.h"
 #include "host/audio/recent_audio.h"
+#include "host/audio/fft_levels.h"
 #include "platform/bios_font.h"
 
 namespace torvak {
