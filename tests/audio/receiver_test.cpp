@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The receiver on a band: a Hell text in white noise and in CCIR fading, at fixed
 // seeds, as the pulse-width converter shows it (its picture against the keying sent);
 // the automatic tuning finding a signal off the tone, following a drift, and holding its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The keyed level of a Hell signal, followed through fading: the level a keyed dot
 // reaches, learnt from the moments judged keyed.
 //

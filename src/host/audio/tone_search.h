@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Automatic tuning: where in the received band the Hell signal is, and whether it is
 // there at all. A tone keyed on and off has a line at its carrier (the keying's mean),
 // stronger than any of its keying's sidebands; FSK Hell has one at each of its tones
