@@ -1,13 +1,45 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Runs every benchmark and prints one table.
-#   scripts/bench.sh           full runs (a few minutes)
-#   scripts/bench.sh --quick   short runs, to keep them building and running (CI)
+#   scripts/bench.sh                     full runs (a few minutes)
+#   scripts/bench.sh --quick             short runs, to keep them building and running (CI)
+#   scripts/bench.sh --sensitivity DIR   full runs, and the receiver's sensitivity in noise,
+#                                        fading and mistuning: the sensitivity tool's
+#                                        channels, project and report stages, writing to
+#                                        DIR (outside the repository: about 150 MB; a
+#                                        minute and a half). The tool is
+#                                        ../shared/tools/sensitivity, or $SENSITIVITY_TOOL.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
 quick=0
-[ "${1:-}" = "--quick" ] && quick=1
+sensitivity=""
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --quick) quick=1 ;;
+    --sensitivity)
+      [ $# -ge 2 ] || { echo "--sensitivity needs an output folder" >&2; exit 2; }
+      sensitivity=$2
+      shift ;;
+    *) echo "unknown option $1 (--quick, --sensitivity DIR)" >&2; exit 2 ;;
+  esac
+  shift
+done
+if [ -n "$sensitivity" ] && [ $quick = 1 ]; then
+  echo "--sensitivity is a full run: not with --quick" >&2
+  exit 2
+fi
+tool=${SENSITIVITY_TOOL:-$(realpath -m ../shared/tools/sensitivity)}
+if [ -n "$sensitivity" ]; then
+  if [ ! -f "$tool/run.py" ]; then
+    echo "no sensitivity tool at $tool (set SENSITIVITY_TOOL)" >&2
+    exit 2
+  fi
+  case "$(realpath -m "$sensitivity")/" in
+    "$PWD"/*) echo "--sensitivity writes about 150 MB: give a folder outside the repository" >&2
+              exit 2 ;;
+  esac
+fi
+scripts/install-deps.sh
 cmake -S . -B build -G Ninja >/dev/null
 cmake --build build
 out=$(mktemp -d)
@@ -60,4 +92,14 @@ if [ -x "$peer/make-tx-wav.sh" ] && /usr/bin/python3 -c 'import numpy' 2> /dev/n
     grep -v '^fldigi-peer:'
 else
   echo "text reader's error rate: skipped (needs $peer and python3-numpy)"
+fi
+
+# The receiver against fldigi (as far as its figures are in DIR already) and the ideal
+# bound: SNR at which the picture keeps half its similarity.
+if [ -n "$sensitivity" ]; then
+  mkdir -p "$sensitivity"
+  rm -rf "$sensitivity/project"  # this build's receiver, afresh
+  "$tool/make_signals.sh"
+  (cd "$tool" && TORVAK="$torvak" /usr/bin/python3 run.py --out "$(realpath "$sensitivity")" \
+     --stages channels,project,report) | sed -n '/^| channel/,/^$/p'
 fi

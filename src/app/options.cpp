@@ -134,9 +134,11 @@ constexpr const char* kScriptHelp =
     "quarter second after the station first listens), or in the window a capture\n"
     "device (default: the default one). --rx-ppm N takes out a speed error of the\n"
     "received keying (+: it runs fast, as from a sound card that samples slow);\n"
-    "auto applies the slant meter's reading once it is steady. --tx-audio keys a\n"
-    "tone with the carrier: a file headless (16-bit mono, sample n at n / rate s of\n"
-    "the run), a playback device in the window.\n"
+    "auto applies the slant meter's reading once it is steady. The detector finds\n"
+    "the signal within 150 Hz of --tone and follows it (--afc off: it listens at\n"
+    "the tone alone); a click on the waterfall tunes it there at once. --tx-audio\n"
+    "keys a tone with the carrier: a file headless (16-bit mono, sample n at n /\n"
+    "rate s of the run), a playback device in the window.\n"
     "\n"
     "--mode sets the sound up for a Hell mode and runs the station at its symbol\n"
     "rate, read from Torvak.ini's place without changing the file (--mode-save\n"
@@ -375,6 +377,16 @@ void describe_sound_options(CLI::App& app, AudioOptions& audio) {
          "--rx-ppm", [&audio](const std::string& text) { parse_rx_ppm(text, audio); },
          "--rx-audio: take out a speed error (ppm, + fast), or auto")
       ->type_name("N|auto");
+  app.add_option_function<std::string>(
+         "--afc",
+         [&audio](const std::string& state) {
+           if (state != "on" && state != "off") {
+             throw CLI::ValidationError("--afc", "takes on or off, not \"" + state + "\"");
+           }
+           audio.afc = state == "on";
+         },
+         "--rx-audio: tune to the signal near --tone and follow it (default on)")
+      ->type_name("on|off");
   app.add_option("--tone", audio.tone_hz, "audio tone received and sent (default: the mode's)")
       ->type_name("HZ")
       ->check(finite_range(kLowestToneHz, kHighestToneHz));
@@ -454,6 +466,7 @@ std::string check_combination(const HostOptions& options) {
   if (audio.rx_audio.empty() && (audio.rx_ppm != 0 || audio.rx_ppm_auto)) {
     return "--rx-ppm goes with --rx-audio";
   }
+  if (audio.rx_audio.empty() && audio.afc) return "--afc goes with --rx-audio";
   if (audio.tx_audio.empty() && (audio.tx_edge_ms || audio.tx_rate != defaults.tx_rate)) {
     return "--tx-edge-ms and --tx-rate go with --tx-audio";
   }

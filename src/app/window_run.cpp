@@ -89,7 +89,7 @@ class StationDevices final : public LiveDevices {
     const RecentAudio& recent = detector.recent_audio();
     settings.added = [&recent] { return recent.added(); };
     settings.copy = [&recent](int64_t end, std::span<float> out) { return recent.copy(end, out); };
-    settings.tuned_hz = [&detector] { return detector.tone_hz(); };
+    settings.tuned_hz = [&detector] { return detector.followed_tone_hz(); };
     if (RigPtt* rig = keying_.rig()) settings.dial_hz = [rig] { return rig->dial_hz(); };
     settings.spots = spots_;
     settings.spotter = options_.mycall;

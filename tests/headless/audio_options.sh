@@ -14,13 +14,14 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 status_of() { local s=0; "$@" > out.txt 2> err.txt || s=$?; echo "$s"; }
 
 [ "$(status_of "$torvak" --help)" -eq 0 ] || fail "--help"
-for word in --mode --mode-save --rx-audio --rx-ppm --tone --shift --tx-audio --tx-edge-ms \
+for word in --mode --mode-save --rx-audio --rx-ppm --afc --tone --shift --tx-audio --tx-edge-ms \
             --tx-rate; do
   grep -q -- "$word" out.txt || fail "--help does not list $word"
 done
 
 printf 'wait 1.5\nkey 1 ENTER\nwait 0.5\ntype CQ DE TORVAK\nkey F2\nwait 5\nkey F1\nwait 0.3\nkey ESC 4 ENTER\n' > tx.txt
-for bad in "--rx-ppm 10" "--rx-ppm auto" "--tone 800" "--tx-rate 8000" "--tx-edge-ms 2" \
+for bad in "--rx-ppm 10" "--rx-ppm auto" "--afc off" "--rx-audio x.wav --afc maybe" \
+           "--tone 800" "--tx-rate 8000" "--tx-edge-ms 2" \
            "--rx-audio x.wav --rx-ppm fast" "--rx-audio x.wav --rx-ppm 1e9" \
            "--tx-audio x.wav --tone 20" "--tx-audio x.wav --tx-rate 1000" \
            "--rx-audio x.wav --parport /dev/parport0"; do
@@ -52,8 +53,10 @@ s=$(status_of "$torvak" --headless --script tx.txt --tx-audio sent.wav --tx-rate
 printf 'wait 1.5\nkey 1 ENTER\nwait 0.5\nkey F11\nwait 7\nkey F11\nwait 0.2\nkey ESC 4 ENTER\n' > rx.txt
 s=$(status_of "$torvak" --headless --script rx.txt --rx-audio sent.wav --tone 1200 --rx-ppm auto)
 [ "$s" -eq 0 ] || fail "receiving: status $s: $(cat err.txt)"
-full=$(od -An -v -tu1 HELLRX1.HRX | tr -s ' ' '\n' | grep -c '^255$' || true)
-[ "$full" -gt 300 ] || fail "the capture shows no keying ($full full-strength bytes)"
+# Keyed: a run of the tone reads about 250 (255 at its level, less the band's floor), a
+# single dot, smoothed by the filter, about 220.
+full=$(od -An -v -tu1 HELLRX1.HRX | tr -s ' ' '\n' | awk '$1 >= 200' | grep -c . || true)
+[ "$full" -gt 300 ] || fail "the capture shows no keying ($full strongly keyed bytes)"
 # A run killed while it transmits leaves a WAV whose header counts what it holds, to
 # within a second.
 printf 'wait 1\nkey 1 ENTER\nkey F2\ntype %s\nwait 100000\n' "$(printf 'CQ DE TORVAK %.0s' {1..20})" \

@@ -48,8 +48,10 @@ printf 'wait 1.5\nkey 1 ENTER\nwait 0.5\ntype CQ DE TORVAK\nkey F2\nwait 5\nkey 
 printf 'wait 1.5\nkey 1 ENTER\nwait 0.5\nkey F11\nwait 7\nkey F11\nwait 0.2\nkey ESC 4 ENTER\n' > rx.txt
 [ "$(status_of "$torvak" --headless --script rx.txt --mode fsk245 --rx-audio sent.wav)" -eq 0 ] ||
   fail "fsk245 receiving: $(cat err.txt)"
-full=$(od -An -v -tu1 HELLRX1.HRX | tr -s ' ' '\n' | grep -c '^255$' || true)
-[ "$full" -gt 300 ] || fail "the FSK capture shows no keying ($full full-strength bytes)"
+# Keyed: a run of the tone reads about 250 (255 at its level, less the band's floor), a
+# single dot, smoothed by the filter, about 220.
+full=$(od -An -v -tu1 HELLRX1.HRX | tr -s ' ' '\n' | awk '$1 >= 200' | grep -c . || true)
+[ "$full" -gt 300 ] || fail "the FSK capture shows no keying ($full strongly keyed bytes)"
 
 for bad in "--mode hell80" "--mode-save" "--shift 100" "--mode x9 --render a b" \
            "--rx-audio x.wav --tone 120 --shift 100" "--tx-audio x.wav --shift 1001"; do

@@ -25,14 +25,17 @@ AudioDetector::AudioDetector(int input_rate, Resampler::Quality quality,
                        static_cast<double>(StrengthTimeline::kSlotCycles) / 2),
       resolution_(settings.resolution),
       resampler_(input_rate, rate_, quality),
-      tone_(rate_, Keying{settings.tone_hz, settings.half_dots_per_second, settings.shift_hz}),
+      tone_(rate_, Keying{settings.tone_hz, settings.half_dots_per_second, settings.shift_hz},
+            settings.afc),
       ppm_auto_(settings.ppm_auto),
       input_(SoundFile::kBlockFrames),
       resampled_(resampler_.max_output(SoundFile::kBlockFrames)),
       strengths_(resampled_.size()),
       input_rate_(input_rate),
+      afc_(settings.afc),
       tone_used_hz_(settings.tone_hz),
-      tone_hz_(settings.tone_hz) {
+      tone_hz_(settings.tone_hz),
+      followed_hz_(settings.tone_hz) {
   // Strength m stands for the audio m - delay; the audio's first sample is shown at
   // the segment's start.
   segment_start_ = tone_.delay_samples();
@@ -55,9 +58,13 @@ std::unique_ptr<AudioDetector> AudioDetector::for_capture(int rate, int64_t late
   std::unique_ptr<AudioDetector> detector(
       new AudioDetector(rate, Resampler::Quality::kMedium, settings));
   detector->latency_cycles_ = latency_cycles;
-  detector->resync_cycles_ = latency_cycles / 2;
   detector->latency_delay_ = detector->tone_.delay_samples();
+  detector->resync_cycles_ = detector->slack_cycles() / 2;
   return detector;
+}
+
+int64_t AudioDetector::slack_cycles() const {
+  return latency_cycles_ - std::llround(static_cast<double>(latency_delay_) * cycles_per_sample_);
 }
 
 // ---- The program's thread --------------------------------------------------------
@@ -117,21 +124,23 @@ void AudioDetector::follow_station(uint32_t divisor) {
   if (std::abs(half_dot_s * keying.half_dots_per_second - 1.0) <= kRetuneShare) return;
   keying.half_dots_per_second = 1.0 / half_dot_s;
   const int old_delay = tone_.delay_samples();
-  tone_ = ToneDetector(rate_, keying);
+  ToneDetector faster_or_slower(rate_, keying, afc_);
+  faster_or_slower.tune_as(tone_);
+  tone_ = std::move(faster_or_slower);
   // The strengths from here on stand for audio further back (or less far).
   segment_start_ += tone_.delay_samples() - old_delay;
   if (latency_cycles_ > 0 && tone_.delay_samples() > latency_delay_) {
     latency_cycles_ += std::llround(static_cast<double>(tone_.delay_samples() - latency_delay_) *
                                     cycles_per_sample_);
     latency_delay_ = tone_.delay_samples();
-    resync_cycles_ = latency_cycles_ / 2;
+    resync_cycles_ = slack_cycles() / 2;
   }
 }
 
-void AudioDetector::lay_out(std::span<const float> audio) {
+void AudioDetector::lay_out(std::span<const float> audio, bool heard) {
   if (audio.empty()) return;
   follow_station(divisor_.load(std::memory_order_relaxed));
-  recent_.add(audio);
+  if (heard) recent_.add(audio);
   const double tone_hz = tone_hz_.load(std::memory_order_relaxed);
   if (tone_hz != tone_used_hz_) {
     tone_used_hz_ = tone_hz;
@@ -139,6 +148,7 @@ void AudioDetector::lay_out(std::span<const float> audio) {
   }
   const std::span<float> strengths(strengths_.data(), audio.size());
   tone_.process(audio, strengths);
+  followed_hz_.store(tone_.followed_tone_hz(), std::memory_order_relaxed);
 
   // The meter works on the audio's own clock, before any correction.
   const double first_s = static_cast<double>(produced_ - tone_.delay_samples()) / rate_;
@@ -170,16 +180,23 @@ bool AudioDetector::pump(int64_t cycles) {
                         resampler_.process(std::span(input_.data(), read), resampled_)));
       continue;
     }
-    // The end: what the resampler held back, then silence through the filter's delay.
-    while (const size_t held_back = resampler_.flush(resampled_)) {
-      lay_out(std::span(resampled_.data(), held_back));
+    // The end: what the resampler held back, then silence through the detector's delay,
+    // a block at a time (laid out at once, they would run further ahead of the clock
+    // than the timeline holds).
+    if (tail_left_ < 0) {
+      if (const size_t held_back = resampler_.flush(resampled_)) {
+        lay_out(std::span(resampled_.data(), held_back));
+        continue;
+      }
+      tail_left_ = tone_.delay_samples() + 1;
+      continue;
     }
-    // (A slow keying's delay is longer than a block: a block at a time.)
-    for (auto left = static_cast<size_t>(tone_.delay_samples() + 1); left > 0;) {
-      const size_t n = std::min(left, strengths_.size());
+    if (tail_left_ > 0) {
+      const size_t n = std::min(static_cast<size_t>(tail_left_), SoundFile::kBlockFrames);
       std::fill_n(resampled_.begin(), n, 0.0f);
-      lay_out(std::span(resampled_.data(), n));
-      left -= n;
+      lay_out(std::span(resampled_.data(), n), false);
+      tail_left_ -= static_cast<int64_t>(n);
+      continue;
     }
     timeline_.hold_until(time_of(produced_), held_);
     timeline_.end();

@@ -43,6 +43,7 @@ struct DetectorSettings {
   double shift_hz = 0;    // 0: a tone keyed on and off; else two tones (FSK Hell)
   double half_dots_per_second = kFeldHalfDotsPerSecond;
   int16_t resolution = 2;  // the station's half-dot is this many ticks
+  bool afc = true;         // tune to the signal automatically (--afc)
 };
 
 class AudioDetector final : public LptDevice {
@@ -88,9 +89,18 @@ class AudioDetector final : public LptDevice {
   std::optional<double> slant_ppm() const { return meter_.ppm(); }
   // The correction in force (ppm).
   double applied_ppm() const { return applied_ppm_.load(std::memory_order_relaxed); }
-  // The tone listened for; a new one is taken up from the audio path's next block.
+  // The tone set (--tone, a click on the waterfall); a new one is listened to from the
+  // audio path's next block, and the automatic tuning follows the signal from there.
   double tone_hz() const { return tone_hz_.load(std::memory_order_relaxed); }
-  void set_tone_hz(double hz) { tone_hz_.store(hz, std::memory_order_relaxed); }
+  // The followed tone is the new one at once, so that a click shows where it tuned.
+  void set_tone_hz(double hz) {
+    tone_hz_.store(hz, std::memory_order_relaxed);
+    followed_hz_.store(hz, std::memory_order_relaxed);
+  }
+  // The tone the detector listens on as of the audio laid out last: the set tone, or
+  // where the automatic tuning has found the signal (for FSK, the middle between the
+  // tones). For the window's title and the waterfall's mark.
+  double followed_tone_hz() const { return followed_hz_.load(std::memory_order_relaxed); }
   // The newest audio heard, at the detector's rate, for one reader.
   const RecentAudio& recent_audio() const { return recent_; }
   // A file: all of it has been heard (the recent audio grows no more).
@@ -98,11 +108,15 @@ class AudioDetector final : public LptDevice {
 
  private:
   AudioDetector(int input_rate, Resampler::Quality quality, const DetectorSettings& settings);
-  void lay_out(std::span<const float> audio);
+  // `heard`: audio of the input; the silence that carries its end through the detector's
+  // delay is no sound to show.
+  void lay_out(std::span<const float> audio, bool heard = true);
   void apply_ppm(double ppm);
   double time_of(int64_t strength_index) const;
   void listen(int64_t cycles);
   void follow_station(uint32_t divisor);
+  // The latency beyond the detector's own delay: the capture's buffers and jitter.
+  int64_t slack_cycles() const;
 
   // The audio path's.
   int rate_;
@@ -126,15 +140,19 @@ class AudioDetector final : public LptDevice {
   double cycles_per_strength_ = 0;
   float held_ = 0;  // the newest strength, held until the next
   bool ended_ = false;
+  int64_t tail_left_ = -1;  // a file's end: silence still to lay out; -1: not at the end
   int64_t latency_cycles_ = 0;
   int64_t latency_delay_ = 0;  // the band-pass's delay (samples) the latency was set for
-  int64_t resync_cycles_ = 0;  // capture: drift from the arrivals allowed before a new start
+  // Capture: drift from the arrivals allowed before a new start, half the latency's slack.
+  int64_t resync_cycles_ = 0;
   uint32_t divisor_used_ = 0;
+  bool afc_;
   double tone_used_hz_;
 
   StrengthTimeline timeline_;
   RecentAudio recent_;  // written by the audio path
   std::atomic<double> tone_hz_;
+  std::atomic<double> followed_hz_;
   std::atomic<double> applied_ppm_{0};
   std::atomic<bool> file_ended_{false};
   std::atomic<int64_t> origin_{-1};   // a file's start on the emulated clock; -1: not yet

@@ -21,8 +21,8 @@ bool ends_with_ignoring_case(const std::string& text, const std::string& suffix)
 DetectorSettings AudioOptions::detector(int16_t resolution) const {
   const HellMode& m = hell_mode();
   return DetectorSettings{
-      tone_hz.value_or(m.tone_hz), rx_ppm,    rx_ppm_auto, shift_hz.value_or(m.shift_hz),
-      m.half_dots_per_second,      resolution};
+      tone_hz.value_or(m.tone_hz), rx_ppm,     rx_ppm_auto,       shift_hz.value_or(m.shift_hz),
+      m.half_dots_per_second,      resolution, afc.value_or(true)};
 }
 
 ToneSettings AudioOptions::transmitter(int16_t resolution) const {

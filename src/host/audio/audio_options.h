@@ -26,6 +26,8 @@ struct AudioOptions {
   // slant meter's reading is applied once it is steady.
   double rx_ppm = 0;
   bool rx_ppm_auto = false;
+  // --afc: tune to the received signal automatically (nothing: on).
+  std::optional<bool> afc;
   // --mode: the Hell mode the sound is for, and the symbol rate of the run; nothing:
   // Feld-Hell's sound, and the symbol rate of Torvak.ini.
   const HellMode* mode = nullptr;

@@ -31,7 +31,7 @@ namespace torvak {
 
 // The detector's band, as the waterfall marks it: its 6 dB points either side of the
 // tone.
-inline constexpr double kDetectorHalfBandHz = 110;
+inline constexpr double kDetectorHalfBandHz = 68;
 
 // What the waterfall shows beside the spectra, worked out before drawing.
 struct WaterfallMarks {

@@ -31,9 +31,9 @@ class WaterfallPanel final : public WindowPanel {
   // Wheel notches (+: up) move the tone up.
   bool wheel(int notches, int height) override;
 
-  // The receive tone that the marker, the figure and the window title show: the one
-  // place where it is read.
-  double tone_hz() const { return detector_.tone_hz(); }
+  // The receive tone that the marker, the figure and the window title show, the one
+  // place where it is read: the tone the detector follows (the set one without tuning).
+  double tone_hz() const { return detector_.followed_tone_hz(); }
 
  private:
   AudioDetector& detector_;

@@ -46,9 +46,10 @@ TEST_F(AudioDetectorTest, StrengthCrossesHalfAtEveryEdgeAtAnyRate) {
     SCOPED_TRACE(rate);
     write_sound(file("edges.wav"), keyed_tone(edges, rate, 2.5), rate);
     DetectorReader reader(file("edges.wav"));
-    // Steady strengths: full on, nothing in digital silence.
+    // Steady strengths: the level (the converter's full scale), nothing in digital
+    // silence.
     EXPECT_LT(reader.strength(0.3), 0.01f);
-    EXPECT_GT(reader.strength(0.53), 0.98f);
+    EXPECT_GT(reader.strength(0.53), 0.98 * kLevelStrength);
     EXPECT_LT(reader.strength(0.58), 0.02f);
 
     // Every pulse from 0.7 s on, the gain settled: its middle is where it was sent,
@@ -86,8 +87,9 @@ TEST_F(AudioDetectorTest, StrengthCrossesHalfAtEveryEdgeAtAnyRate) {
 }
 
 // FSK Hell at both of fldigi's shifts: silence reads nothing, the unkeyed tone alone
-// nothing however strong, the keyed tone full strength (what each tone's band-pass hears
-// of the other taken out), and the keying crosses half where the tone changes.
+// nothing however strong (the converter's zero), the keyed tone its level (what each
+// tone's filter hears of the other taken out), and the keying crosses half where the
+// tone changes.
 TEST_F(AudioDetectorTest, TwoTonesAreComparedAtEitherShift) {
   for (const double shift : {122.5, 55.0}) {
     SCOPED_TRACE(shift);
@@ -101,10 +103,11 @@ TEST_F(AudioDetectorTest, TwoTonesAreComparedAtEitherShift) {
     DetectorSettings settings;
     settings.shift_hz = shift;
     DetectorReader reader(file("fsk.wav"), settings);
+    constexpr float kConverterZero = 10.0f / 300;  // 100 + 300 x strength = 110 counts
     EXPECT_LT(reader.strength(0.3), 0.01f);
-    EXPECT_LT(reader.strength(0.9), 0.02f);
-    EXPECT_GT(reader.strength(1.1), 0.98f);
-    EXPECT_LT(reader.strength(1.4), 0.02f);
+    EXPECT_LT(reader.strength(0.9), kConverterZero);
+    EXPECT_GT(reader.strength(1.1), 0.95 * kLevelStrength);
+    EXPECT_LT(reader.strength(1.4), kConverterZero);
 
     std::vector<int64_t> crossings;
     bool above = false;
@@ -134,7 +137,7 @@ TEST_F(AudioDetectorTest, ANewToneMovesBothTones) {
   DetectorReader reader(file("fsk.wav"), settings);
   reader.detector().set_tone_hz(1200);
   EXPECT_LT(reader.strength(0.8), 0.02f);
-  EXPECT_GT(reader.strength(1.2), 0.98f);
+  EXPECT_GT(reader.strength(1.2), 0.98 * kLevelStrength);
   EXPECT_LT(reader.strength(1.8), 0.02f);
 }
 
@@ -150,8 +153,15 @@ TEST_F(AudioDetectorTest, PinsShowTheStrengthAsBothDetectors) {
     reader.strength(at_s);
     EXPECT_EQ((detector.status(t) & 0x20) == 0, keyed);
     EXPECT_EQ(detector.status(t) & ~0x20, 0x7F & ~0x20);
-    // The converter's pulse: 100 counts for nothing, 400 for full strength.
-    const int64_t pulse = keyed ? 400 : 100;
+    // The converter's pulse: 100 counts for nothing, 365 (255 at the default ad_offset)
+    // for a tone at its level.
+    const float strength = detector.strength(t);
+    if (keyed) {
+      EXPECT_GT(strength, 0.98 * kLevelStrength);
+    } else {
+      EXPECT_LT(strength, 0.01f);
+    }
+    const int64_t pulse = 100 + std::llround(300 * static_cast<double>(strength));
     detector.data_written(t, kConvert);
     EXPECT_NE(detector.status(t + pulse - 1) & 0x20, 0);
     EXPECT_EQ(detector.status(t + pulse) & 0x20, 0);
@@ -240,7 +250,11 @@ TEST_F(AudioDetectorTest, CaptureIsShownAFixedLatencyAfterItWasCaptured) {
                                          {cycles_of(0.8), true}, {cycles_of(0.85), false},
                                          {cycles_of(9.0), true}, {cycles_of(9.2), false}};
   const std::vector<float> sound = keyed_tone(edges, 8000, 10.0);
-  const int64_t latency = cycles_of(0.056);
+  // The capture's buffers and jitter, and the detector's own delay, as a capture device
+  // sets it.
+  const int64_t slack = cycles_of(0.056);
+  const int64_t latency =
+      slack + ToneDetector::delay_samples_at(8000, kFeldHalfDotsPerSecond) * kTimerInputHz / 8000;
   for (const double device_ppm : {0.0, -5000.0}) {
     SCOPED_TRACE(device_ppm);
     std::unique_ptr<AudioDetector> detector = AudioDetector::for_capture(8000, latency, {});
@@ -276,12 +290,12 @@ TEST_F(AudioDetectorTest, CaptureIsShownAFixedLatencyAfterItWasCaptured) {
     }
     EXPECT_NEAR(lasted(0), by_count(1) - by_count(0), 0.0003 * kTimerInputHz);
     EXPECT_NEAR(lasted(4), by_count(5) - by_count(4), 0.0003 * kTimerInputHz);
-    // ... until the device's clock has drifted from ours by half the latency: 9 s in, a
+    // ... until the device's clock has drifted from ours by half the slack: 9 s in, a
     // device 0.5 % slow is 45 ms behind its count, and has been brought back.
     const double captured = static_cast<double>(edges[4].cycles) / (1 + device_ppm * 1e-6);
     EXPECT_NEAR(static_cast<double>(crossings[4].first),
                 static_cast<double>(start + latency) + captured,
-                static_cast<double>(latency) / 2 + 0.0035 * kTimerInputHz);
+                static_cast<double>(slack) / 2 + 0.0035 * kTimerInputHz);
   }
 }
 

@@ -4,7 +4,10 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <complex>
+#include <numbers>
 #include <random>
 #include <stdexcept>
 
@@ -68,6 +71,103 @@ void add_noise(std::vector<float>& sound, double rms, uint32_t seed) {
   std::mt19937 random(seed);
   std::normal_distribution<double> normal(0.0, rms);
   for (float& s : sound) s += static_cast<float>(normal(random));
+}
+
+double noise_rms_for(const std::vector<float>& sound, int rate, double from_s, double to_s,
+                     double snr_db) {
+  const auto first = static_cast<size_t>(from_s * rate);
+  const auto end = std::min(sound.size(), static_cast<size_t>(to_s * rate));
+  double power = 0;
+  for (size_t i = first; i < end; ++i) power += static_cast<double>(sound[i]) * sound[i];
+  power /= static_cast<double>(end - first);
+  const double in_band = power / std::pow(10.0, snr_db / 10);
+  return std::sqrt(in_band * (rate / 2.0) / 2500.0);
+}
+
+std::vector<float> watterson(const std::vector<float>& sound, int rate, double tone_hz,
+                             double delay_ms, double spread_hz, uint32_t seed) {
+  // Each gain a sum of sinusoids with Gaussian frequencies and random phases: a
+  // Gaussian Doppler spectrum, and close to a complex Gaussian process.
+  constexpr int kSinusoids = 32;
+  std::mt19937 random(seed);
+  std::normal_distribution<double> doppler(0.0, spread_hz / 2);
+  std::uniform_real_distribution<double> phase(0.0, 2 * std::numbers::pi);
+  struct Path {
+    std::array<double, kSinusoids> hz{};
+    std::array<double, kSinusoids> phase{};
+  };
+  std::array<Path, 2> paths;
+  for (Path& path : paths) {
+    for (int m = 0; m < kSinusoids; ++m) {
+      path.hz[static_cast<size_t>(m)] = doppler(random);
+      path.phase[static_cast<size_t>(m)] = phase(random);
+    }
+  }
+  const auto gain = [&](const Path& path, double t) {
+    std::complex<double> g;
+    for (size_t m = 0; m < kSinusoids; ++m) {
+      g += std::polar(1.0, 2 * std::numbers::pi * path.hz[m] * t + path.phase[m]);
+    }
+    return g / std::sqrt(2.0 * kSinusoids);  // half the power each
+  };
+  const auto at = [&](int64_t n) {
+    return n >= 0 && n < static_cast<int64_t>(sound.size()) ? sound[static_cast<size_t>(n)] : 0.0f;
+  };
+  const auto delay = static_cast<int64_t>(std::lround(delay_ms * 1e-3 * rate));
+  const auto quarter = static_cast<int64_t>(std::lround(rate / tone_hz / 4));
+  std::vector<float> faded(sound.size());
+  for (size_t i = 0; i < sound.size(); ++i) {
+    const auto n = static_cast<int64_t>(i);
+    const double t = static_cast<double>(i) / rate;
+    // Re{g a(t)} = Re g x(t) - Im g x^(t); x^(t), the quadrature, is x a quarter period on.
+    const std::complex<double> g1 = gain(paths[0], t);
+    const std::complex<double> g2 = gain(paths[1], t);
+    faded[i] = static_cast<float>(g1.real() * at(n) - g1.imag() * at(n + quarter) +
+                                  g2.real() * at(n - delay) - g2.imag() * at(n - delay + quarter));
+  }
+  return faded;
+}
+
+std::vector<float> frequency_shifted(const std::vector<float>& sound, int rate, double tone_hz,
+                                     double offset_hz, double drift_hz_per_s) {
+  // cos(w t + p) = x(t) cos p + x(t + T/4) sin p, for x(t) = cos(w t).
+  const auto quarter = static_cast<size_t>(std::lround(rate / tone_hz / 4));
+  std::vector<float> shifted(sound.size());
+  for (size_t i = 0; i < sound.size(); ++i) {
+    const double t = static_cast<double>(i) / rate;
+    const double phase = 2 * std::numbers::pi * (offset_hz * t + 0.5 * drift_hz_per_s * t * t);
+    const double ahead = i + quarter < sound.size() ? sound[i + quarter] : 0.0;
+    shifted[i] = static_cast<float>(sound[i] * std::cos(phase) + ahead * std::sin(phase));
+  }
+  return shifted;
+}
+
+std::vector<uint8_t> converter_picture(DetectorReader& reader, double from_s, double half_dot_s,
+                                       size_t count) {
+  std::vector<uint8_t> picture;
+  for (size_t k = 0; k < count; ++k) {
+    const double s = reader.strength(from_s + (static_cast<double>(k) + 0.5) * half_dot_s / 2);
+    picture.push_back(static_cast<uint8_t>(std::clamp(std::lround(300 * s - 10), 0L, 255L)));
+  }
+  return picture;
+}
+
+double picture_similarity(const std::vector<uint8_t>& got, const std::vector<uint8_t>& reference,
+                          int max_shift) {
+  double best = -1;
+  for (int shift = -max_shift; shift <= max_shift; ++shift) {
+    double sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0, n = 0;
+    for (size_t i = 0; i < reference.size(); ++i) {
+      const auto j = static_cast<int64_t>(i) + shift;
+      if (j < 0 || j >= static_cast<int64_t>(got.size())) continue;
+      const double a = reference[i], b = got[static_cast<size_t>(j)];
+      sa += a, sb += b, saa += a * a, sbb += b * b, sab += a * b, n += 1;
+    }
+    const double cov = sab - sa * sb / n;
+    const double spread = std::sqrt((saa - sa * sa / n) * (sbb - sb * sb / n));
+    if (spread > 0) best = std::max(best, cov / spread);
+  }
+  return best;
 }
 
 void mix_into(std::vector<float>& sound, const std::vector<float>& other) {

@@ -41,6 +41,25 @@ std::vector<float> keyed_tone(const std::vector<ToneChange>& edges, int rate, do
                               double shift_hz = 0);
 // Seeded white noise of RMS `rms` added to `sound`.
 void add_noise(std::vector<float>& sound, double rms, uint32_t seed = 1);
+// The RMS of white noise (0 to half of `rate`) that puts `sound`, a transmission
+// sounding from `from_s` to `to_s` s, at `snr_db`: its mean power then against the
+// noise's in 2500 Hz (as amateurs quote a signal-to-noise ratio).
+double noise_rms_for(const std::vector<float>& sound, int rate, double from_s, double to_s,
+                     double snr_db);
+
+// A Watterson (CCIR) channel: two paths, the second `delay_ms` later, each with a
+// Rayleigh-fading gain of half the power whose Doppler spectrum is Gaussian, `spread_hz`
+// wide (twice its standard deviation), seeded. `sound` is a tone of `tone_hz` (each
+// path's quadrature taken a quarter of its period apart); CCIR moderate is 1 ms and
+// 0.5 Hz, poor 2 ms and 1 Hz.
+std::vector<float> watterson(const std::vector<float>& sound, int rate, double tone_hz,
+                             double delay_ms, double spread_hz, uint32_t seed);
+
+// `sound`, a tone of `tone_hz` and its keying, moved up by `offset_hz` plus
+// `drift_hz_per_s` x the time (its quadrature taken a quarter of a period on).
+std::vector<float> frequency_shifted(const std::vector<float>& sound, int rate, double tone_hz,
+                                     double offset_hz, double drift_hz_per_s = 0);
+
 // Adds `other` sample by sample (the shorter length).
 void mix_into(std::vector<float>& sound, const std::vector<float>& other);
 
@@ -70,6 +89,16 @@ class DetectorReader {
   std::unique_ptr<AudioDetector> detector_;
   int64_t laid_out_ = 0;
 };
+
+// The picture as the pulse-width converter reads it at the station's default ad_offset
+// (100 + 300 x strength timer counts, less 110, 0 to 255), twice a half-dot of
+// `half_dot_s` from `from_s` s of the file for `count` readings.
+std::vector<uint8_t> converter_picture(DetectorReader& reader, double from_s, double half_dot_s,
+                                       size_t count);
+// How alike two pictures are: the correlation (Pearson's) of `got` with `reference`,
+// the best over shifts of up to `max_shift` readings.
+double picture_similarity(const std::vector<uint8_t>& got, const std::vector<uint8_t>& reference,
+                          int max_shift = 2);
 
 // The share of `got` that equals `expected` shifted by `shift` (got[i] against
 // expected[i + shift]), over the indexes both have.

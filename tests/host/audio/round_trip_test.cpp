@@ -170,8 +170,11 @@ TEST_P(ModeRoundTrip, CaptureAgreesWithTheTransmittedKeyingTickByTick) {
     ASSERT_EQ(rx_ticks.front(), tx_ticks.front());
     ASSERT_EQ(first_write(rx.m, measures), listens);
     const std::string capture = rx.m.dir.read("HELLRX1.HRX");
+    // Keyed: at least half strength, as the converter reads it at the default ad_offset
+    // (100 + 300 x 0.5 timer counts, less 110).
+    constexpr uint8_t kHalfStrength = 140;
     std::vector<bool> captured;
-    for (const char byte : capture) captured.push_back(static_cast<uint8_t>(byte) >= 128);
+    for (const char byte : capture) captured.push_back(static_cast<uint8_t>(byte) >= kHalfStrength);
     ASSERT_GT(captured.size(), sent_span.size());
 
     // The capture starts about the first tick after F11 (a sample the display had not

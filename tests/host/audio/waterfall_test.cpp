@@ -186,11 +186,17 @@ TEST(FrequencyScaleTest, LabelsTheFrequenciesAtTheirColumnsWithRoomBetween) {
   }
 }
 
-// The newest row's brightest shown bin.
-size_t brightest_bin(const Waterfall& waterfall) {
+// The bin brightest over the newest `rows` rows together.
+size_t brightest_bin(const Waterfall& waterfall, size_t rows = 1) {
   size_t best = 0;
+  int best_shade = -1;
   for (size_t k = 1; k < Waterfall::kShownBins; ++k) {
-    if (waterfall.shade(0, k) > waterfall.shade(0, best)) best = k;
+    int shade = 0;
+    for (size_t r = 0; r < rows; ++r) shade += waterfall.shade(r, k);
+    if (shade > best_shade) {
+      best_shade = shade;
+      best = k;
+    }
   }
   return best;
 }
@@ -295,9 +301,10 @@ TEST(WaterfallTest, DrawsTheScaleTheSpectraNewestOnTopAndTheFigures) {
 // it from then on; the wheel moves it off again.
 TEST(WaterfallTest, ClickOnTheSignalTunesTheDetectorToIt) {
   const TempDir dir;
+  // (No spaces: every spectrum, however far ahead the detector has read, holds keying.)
   const std::vector<ToneChange> edges =
-      edges_of(hell_half_dots("HELL HELL HELL HELL HELL"), 0.1, kStationHalfDotSeconds);
-  std::vector<float> sound = keyed_tone(edges, kRate, 3.0, 1620, 0.3);
+      edges_of(hell_half_dots("HELLHELLHELLHELLHELLHELLHELLHELL"), 0.1, kStationHalfDotSeconds);
+  std::vector<float> sound = keyed_tone(edges, kRate, 4.5, 1620, 0.3);
   add_noise(sound, 0.003);
   write_sound(dir.path() / "off-tune.wav", sound, kRate);
   DetectorReader reader(dir.path() / "off-tune.wav", DetectorSettings{1000});
@@ -318,24 +325,24 @@ TEST(WaterfallTest, ClickOnTheSignalTunesTheDetectorToIt) {
   constexpr int kWidth = 640;
   const FrequencyAxis axis = waterfall.axis(kWidth);
   const int clicked = axis.column_of(static_cast<int>(
-      static_cast<double>(brightest_bin(waterfall)) * waterfall.spectrum().bin_hz()));
+      static_cast<double>(brightest_bin(waterfall, 4)) * waterfall.spectrum().bin_hz()));
   const double tone = axis.tone_at(clicked);
   EXPECT_NEAR(tone, 1620, waterfall.spectrum().bin_hz());
   reader.detector().set_tone_hz(tone);
   EXPECT_EQ(reader.detector().tone_hz(), tone);
 
-  // From the next block on the keying reads at full strength, and the level in the
-  // band is the signal's, a little under the carrier's (keyed on part of the time).
-  EXPECT_GT(strongest_over(1.5, 0.5), 0.95f);
+  // From the next block on the keying reads at its level, and the level in the band is
+  // the signal's, under the carrier's (keyed a third of the time, or more).
+  EXPECT_GT(strongest_over(1.5, 0.5), 0.95 * kLevelStrength);
   waterfall.update(reader.detector().recent_audio(), reader.detector().tone_hz());
   EXPECT_LT(waterfall.level_db(), db_of(0.3) + 0.1);
-  EXPECT_GT(waterfall.level_db(), db_of(0.3) - 4);
+  EXPECT_GT(waterfall.level_db(), db_of(0.3) - 5);
 
   // The wheel moves it off again: 30 notches, 300 Hz away, the signal is gone.
   reader.detector().set_tone_hz(tone_after_wheel(tone, 30));
   EXPECT_EQ(reader.detector().tone_hz(), tone + 300);
-  // (The file is laid out a little ahead of its reading.)
-  EXPECT_LT(strongest_over(2.5, 0.45), 0.5f);
+  // (The file is laid out ahead of its reading, by the detector's delay and more.)
+  EXPECT_LT(strongest_over(3.3, 0.5), 0.5f);
 }
 
 TEST(RecentAudioTest, CopiesWhatIsHeldAcrossTheWrap) {

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "host/audio/tone_detector.h"
 #include "host/live/live_clock.h"
 #include "host/live/sdl_capture.h"
 #include "host/live/tx_audio_live.h"
@@ -111,8 +112,11 @@ TEST_F(DiskAudio, CapturedKeyingReachesThePins) {
   std::string error;
   std::unique_ptr<SdlCapture> capture = SdlCapture::open("default", {}, clock, error);
   ASSERT_TRUE(capture) << error;
-  // The latency stays short: two 16 ms buffers, the filter's 4 ms and 20 ms of room.
-  EXPECT_LT(capture->latency_cycles(), ms(80));
+  // The latency stays short: two 16 ms buffers, 20 ms of room and the detector's delay
+  // (the tuning's look-ahead, the filter's and the level's half window: 0.53 s).
+  const int64_t delay =
+      ToneDetector::delay_samples_at(8000, kFeldHalfDotsPerSecond) * kTimerInputHz / 8000;
+  EXPECT_LT(capture->latency_cycles(), ms(80) + delay);
 
   // Read the pins as the tick handler would, every millisecond of the first 1.5 s of
   // the sound, each once the detector has laid it out (well inside the 0.88 s it
