@@ -1,5 +1,7 @@
 #include "host/live/file_player.h"
 
+#include <pthread.h>
+
 #include <chrono>
 
 namespace torvak {
@@ -22,6 +24,7 @@ FilePlayer::~FilePlayer() {
 }
 
 void FilePlayer::run() {
+  pthread_setname_np(pthread_self(), "file player");
   std::unique_lock lock(mutex_);
   while (!stop_) {
     lock.unlock();

@@ -1,5 +1,7 @@
 #include "host/live/program_thread.h"
 
+#include <pthread.h>
+
 #include <chrono>
 #include <cstdio>
 #include <exception>
@@ -26,6 +28,7 @@ ProgramThread::~ProgramThread() {
 }
 
 void ProgramThread::run() {
+  pthread_setname_np(pthread_self(), "program");
   try {
     parts_.body();
   } catch (const HostQuit&) {

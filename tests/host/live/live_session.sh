@@ -2,12 +2,13 @@
 # (Xvfb), the real torvak binary in a window on it, keys pressed through xdotool, and
 # its port log. Sourced by the live tests and the keying measurement.
 
-# Starts Xvfb on a free display and exports DISPLAY; sets xvfb_pid.
+# Starts Xvfb on a free display (screen WxHxD, default 1024x768x24) and exports DISPLAY;
+# sets xvfb_pid.
 start_display() {
-  local fifo
+  local fifo screen=${1:-1024x768x24}
   fifo=$(mktemp -u)
   mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3> "$fifo" > /dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3> "$fifo" > /dev/null 2>&1 &
   xvfb_pid=$!
   local number
   read -r -t 10 number < "$fifo" || { rm -f "$fifo"; echo "Xvfb did not start" >&2; return 1; }
@@ -23,10 +24,11 @@ stop_display() {
   xvfb_pid=""
 }
 
-# start_station TORVAK ARGS...: the station in a window on $DISPLAY, silent, in the
-# current directory; sets station_pid and station_window once its window is there.
+# start_station TORVAK ARGS...: the station in a window on $DISPLAY, silent (SDL's audio
+# driver station_audio, default dummy), in the current directory; sets station_pid and
+# station_window once its window is there.
 start_station() {
-  SDL_AUDIODRIVER=dummy "$@" > out.txt 2> err.txt &
+  SDL_AUDIODRIVER=${station_audio:-dummy} "$@" > out.txt 2> err.txt &
   station_pid=$!
   station_window=""
   local tries
