@@ -102,7 +102,13 @@ int LiveRun::run(const Program& program) {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
 
   FrameExchange frames;
-  LiveHost host(&frames);
+  // Only what the ticks key on the host's clock needs them on time; the rest (sound, the
+  // simulated band) hears the PC's own time and takes the ticks in batches.
+  const bool on_time = !options_.parport.empty() ||
+                       (options_.devices != nullptr && options_.devices->needs_ticks_on_time());
+  const TickPace pace = on_time ? TickPace::kOnTime : TickPace::kBatched;
+  MonotonicTime time(pc_trail(pace));
+  LiveHost host(time, &frames, pace);
   // Whichever way run() ends, the devices are let go while the host and the signal
   // handlers are still there.
   struct DevicesLetGo {
@@ -125,7 +131,7 @@ int LiveRun::run(const Program& program) {
     parport_->register_line_to_receive(line_);
   }
   if (!options_.port_log.empty()) {
-    port_log_ = LivePortLog::open(options_.port_log, host.clock(), error);
+    port_log_ = LivePortLog::open(options_.port_log, time.clock(), error);
     if (!port_log_) {
       std::fprintf(stderr, "torvak: %s\n", error.c_str());
       return 1;
@@ -169,7 +175,7 @@ int LiveRun::run(const Program& program) {
     // one message about it.
     const StderrMuted muted;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
-      audio = SpeakerAudio::open(host.clock(), error);
+      audio = SpeakerAudio::open(time.clock(), error);
     } else {
       error = SDL_GetError();
     }
@@ -179,7 +185,7 @@ int LiveRun::run(const Program& program) {
     bool opened = false;
     {
       const StderrMuted muted;
-      opened = options_.devices->open(host.clock(), error);
+      opened = options_.devices->open(time.clock(), error);
     }
     if (!opened) {
       std::fprintf(stderr, "torvak: %s\n", error.c_str());

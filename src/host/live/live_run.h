@@ -54,6 +54,10 @@ class LiveDevices {
   // The detector on received audio (--rx-audio), once open; nullptr when there is none.
   // The window shows its waterfall and tunes it.
   virtual AudioDetector* audio_detector() { return nullptr; }
+  // Whether an output follows the lines on the host's clock as the ticks write them
+  // (serial lines, a rig's PTT), so that every tick must be taken on time rather than in
+  // a batch. Asked before open().
+  virtual bool needs_ticks_on_time() const { return false; }
 };
 
 struct LiveRunOptions {

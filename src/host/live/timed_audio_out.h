@@ -1,30 +1,15 @@
-// Sound whose changes carry their own emulated time, played at their exact sample.
-//
-// The program's thread posts every change, stamped with its emulated time, over a
-// lock-free queue; the audio callback renders them a fixed latency later, each at its
-// exact sample, whatever the device's buffer size. The side tone and the audio
-// transmitter both play this way; each brings its own Renderer:
-//
-//   using Change = ...;                        // has .cycles, packed(), unpacked()
-//   void set_next_sample_time(int64_t);        // a start, or a jump after drift
-//   int64_t next_sample_time() const;
-//   size_t render(std::span<int16_t>, std::span<const Change>);  // changes taken in
-//
-// Change::packed() is the state a change leaves, so that the stream can carry on
-// from the newest state when the queue overflowed and changes were lost.
+// A TimedAudioStream on a playback device (SDL): the side tone and the audio
+// transmitter play their timed changes this way.
 #pragma once
 
 #include <SDL2/SDL.h>
 
-#include <algorithm>
-#include <array>
-#include <atomic>
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <string>
 
 #include "host/live/live_clock.h"
+#include "host/live/timed_audio_stream.h"
 
 namespace torvak {
 
@@ -33,7 +18,7 @@ class TimedAudioOut {
  public:
   using Change = typename Renderer::Change;
 
-  explicit TimedAudioOut(const LiveClock& clock) : clock_(clock) {}
+  explicit TimedAudioOut(const LiveClock& clock) : clock_(clock), stream_(clock) {}
   ~TimedAudioOut() { close(); }
   TimedAudioOut(const TimedAudioOut&) = delete;
   TimedAudioOut& operator=(const TimedAudioOut&) = delete;
@@ -57,12 +42,11 @@ class TimedAudioOut {
       error = SDL_GetError();
       return false;
     }
-    // The device starts paused: the callback runs only after this set-up.
-    renderer_.emplace(make(have.freq));
-    buffer_cycles_ = static_cast<int64_t>(have.samples) * kTimerInputHz / have.freq;
-    // Two buffers and room for the callback's jitter: every change has been queued
-    // before its sample is rendered.
-    latency_cycles_ = 2 * buffer_cycles_ + kTimerInputHz / 50;
+    // The device starts paused: the callback runs only after this set-up. Changes come
+    // as late as the PC's clock trails the host's.
+    const int64_t buffer_cycles = static_cast<int64_t>(have.samples) * kTimerInputHz / have.freq;
+    stream_.start(make(have.freq), buffer_cycles,
+                  2 * buffer_cycles + kJitterCycles + clock_.pc_trail());
     SDL_PauseAudioDevice(device_, 0);
     return true;
   }
@@ -72,81 +56,25 @@ class TimedAudioOut {
     device_ = 0;
   }
 
-  int64_t latency_cycles() const { return latency_cycles_; }
+  int64_t latency_cycles() const { return stream_.latency_cycles(); }
 
   // The program's thread (from a port write, possibly in the tick handler): no locks,
   // no allocation.
-  void post(const Change& change) {
-    latest_.store(change.packed(), std::memory_order_relaxed);
-    const size_t written = written_.load(std::memory_order_relaxed);
-    if (written - read_.load(std::memory_order_acquire) == kQueue) {
-      overflowed_.store(true, std::memory_order_release);
-      return;
-    }
-    queue_[written % kQueue] = change;
-    written_.store(written + 1, std::memory_order_release);
-  }
+  void post(const Change& change) { stream_.post(change); }
 
  private:
-  static constexpr size_t kQueue = 4096;  // a power of two
   static constexpr int kWantedBuffer = 512;
+  // Room for the callback's jitter beyond two buffers.
+  static constexpr int64_t kJitterCycles = kTimerInputHz / 50;
 
   static void callback(void* self, Uint8* stream, int bytes) {
-    static_cast<TimedAudioOut*>(self)->fill(reinterpret_cast<int16_t*>(stream),
-                                            bytes / static_cast<int>(sizeof(int16_t)));
-  }
-
-  void take_changes() {
-    const size_t written = written_.load(std::memory_order_acquire);
-    size_t read = read_.load(std::memory_order_relaxed);
-    for (; read != written && pending_count_ < kQueue; ++read) {
-      pending_[pending_count_++] = queue_[read % kQueue];
-    }
-    read_.store(read, std::memory_order_release);
-    if (read == written && overflowed_.exchange(false, std::memory_order_acquire) &&
-        pending_count_ < kQueue) {
-      // Changes were lost: carry on from the state the sound is in now.
-      pending_[pending_count_++] =
-          Change::unpacked(renderer_->next_sample_time(), latest_.load(std::memory_order_relaxed));
-    }
-  }
-
-  void fill(int16_t* out, int count) {
-    const int64_t play_now = clock_.now() - latency_cycles_;
-    const int64_t next = renderer_->next_sample_time();
-    // Keep the fixed latency: start there, and go back to it when the device's clock
-    // has drifted from ours by more than the callback's jitter.
-    if (!started_ || next > play_now + latency_cycles_ - buffer_cycles_ ||
-        next < play_now - 3 * buffer_cycles_) {
-      renderer_->set_next_sample_time(play_now);
-      started_ = true;
-    }
-    take_changes();
-    const size_t applied = renderer_->render(std::span<int16_t>(out, static_cast<size_t>(count)),
-                                             std::span(pending_.data(), pending_count_));
-    std::copy(pending_.begin() + static_cast<std::ptrdiff_t>(applied),
-              pending_.begin() + static_cast<std::ptrdiff_t>(pending_count_), pending_.begin());
-    pending_count_ -= applied;
+    static_cast<TimedAudioOut*>(self)->stream_.fill(
+        std::span(reinterpret_cast<int16_t*>(stream), static_cast<size_t>(bytes) / sizeof(int16_t)));
   }
 
   const LiveClock& clock_;
   SDL_AudioDeviceID device_ = 0;
-
-  // Producer: the program's thread; consumer: the audio callback.
-  std::array<Change, kQueue> queue_{};
-  std::atomic<size_t> written_{0};
-  std::atomic<size_t> read_{0};
-  // When the queue was full: the state the sound ended in, to resume from.
-  std::atomic<bool> overflowed_{false};
-  std::atomic<uint64_t> latest_{0};
-
-  // The audio callback's own.
-  std::optional<Renderer> renderer_;
-  std::array<Change, kQueue> pending_{};
-  size_t pending_count_ = 0;
-  int64_t buffer_cycles_ = 0;
-  int64_t latency_cycles_ = 0;
-  bool started_ = false;
+  TimedAudioStream<Renderer> stream_;
 };
 
 }  // namespace torvak

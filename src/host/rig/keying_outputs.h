@@ -45,6 +45,8 @@ class KeyingOutputs {
   void lower_lines_from_signal() const noexcept;
 
   const RigPtt* rig() const { return rig_.get(); }
+  // Whether the setup named any line or the rig's PTT.
+  bool keys_anything() const { return rig_ != nullptr || serial_ != nullptr; }
 
  private:
   KeyingOutputs() = default;
