@@ -7,7 +7,9 @@
 namespace torvak {
 
 namespace {
-constexpr auto kPeriod = std::chrono::milliseconds(20);
+// Each pass lays out what the next ones will not reach before it is read: a wake-up
+// every 100 ms, the strengths always at least 100 ms ahead of the clock.
+constexpr auto kPeriod = std::chrono::milliseconds(100);
 constexpr int64_t kLeadCycles = kTimerInputHz / 5;  // 200 ms ahead
 }  // namespace
 

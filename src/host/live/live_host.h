@@ -36,13 +36,14 @@ namespace torvak {
 
 enum class TickPace { kOnTime, kBatched };
 
-// Batched: how long past a deadline the host sleeps before the ticks run. A batch is
-// about ten ticks, and frames (one a Hell column, 59 ms) fall at the end of one.
-inline constexpr int64_t kTickBatchCycles = kTimerInputHz / 50;  // 20 ms
-// Batched: how far the PC's clock may trail the host's: a batch, and as much again for a
-// wake-up delayed by a busy computer. Further behind, the clock jumps and the
-// scheduler's catch-up bound drops ticks, as a late clock on time does.
-inline constexpr int64_t kBatchTrailCycles = 2 * kTickBatchCycles;
+// Batched: how long past a deadline the host sleeps at most before the ticks run, or
+// until the next frame is due if that is sooner: the period of frames while the screen
+// moves (59 ms), so that a batch of about 29 ticks and a frame share each wake-up.
+inline constexpr int64_t kTickBatchCycles = kMovingFrameCycles;
+// Batched: how far the PC's clock may trail the host's: a batch, and 25 ms for a wake-up
+// delayed by a busy computer. Further behind, the clock jumps and the scheduler's
+// catch-up bound drops ticks, as a late clock on time does.
+inline constexpr int64_t kBatchTrailCycles = kTickBatchCycles + kTimerInputHz / 40;
 constexpr int64_t pc_trail(TickPace pace) { return pace == TickPace::kBatched ? kBatchTrailCycles : 0; }
 
 class LiveHost final : public Host {

@@ -29,10 +29,8 @@ namespace torvak {
 
 namespace {
 
-// Frames and input wake the window's thread; the end of the program is seen within this.
-constexpr int kEventWaitMs = 100;
-// With a waterfall the loop also wakes for its columns (one each 64 ms).
-constexpr int kWaterfallWaitMs = 20;
+// The waterfall is drawn at most this often (eight times a second).
+constexpr uint64_t kPanelEveryMs = 125;
 
 // SDL's subsystems for the length of the run.
 struct SdlSession {
@@ -200,6 +198,7 @@ int LiveRun::run(const Program& program) {
   std::atomic<bool> realtime{false};
   AwakeWhileSending awake_while_sending(host, realtime);
   lpt.add_output(&awake_while_sending);
+  if (audio) lpt.add_output(audio.get());
   PcConfig config;
   config.workdir = std::filesystem::current_path();
   config.file_view = options_.file_view;
@@ -264,9 +263,13 @@ void LiveRun::window_loop(LiveHost& host, ProgramThread& program, LiveWindow& wi
   if (options_.devices != nullptr) {
     view.show_slant([devices = options_.devices] { return devices->slant_ppm(); });
   }
+  bool panel_changed = false;
+  uint64_t panel_due_ms = 0;
   while (!program.ended()) {
     SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, waterfall != nullptr ? kWaterfallWaitMs : kEventWaitMs) != 0) {
+    // Input wakes the loop; frames, waterfall columns and the program's end are looked
+    // for at the view's pace.
+    if (SDL_WaitEventTimeout(&event, view.wait_ms()) != 0) {
       do {
         if (event.type == SDL_QUIT) {
           program.request_stop();
@@ -277,8 +280,16 @@ void LiveRun::window_loop(LiveHost& host, ProgramThread& program, LiveWindow& wi
     }
     if (quit_signal() != 0 || display_lost()) program.request_stop();
     if (program.poll() == ProgramThread::State::abandoned) leave_now();
-    if (waterfall != nullptr && waterfall->update()) window.show_panel();
+    // The waterfall is drawn whole each time: at a modest pace, however often it has a
+    // new column.
+    if (waterfall != nullptr && waterfall->update()) panel_changed = true;
+    if (panel_changed && SDL_GetTicks64() >= panel_due_ms) {
+      window.show_panel();
+      panel_changed = false;
+      panel_due_ms = SDL_GetTicks64() + kPanelEveryMs;
+    }
     view.update();
+    window.present();
   }
 }
 

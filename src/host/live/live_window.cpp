@@ -129,18 +129,21 @@ void LiveWindow::draw(const Frame& frame, bool whole) {
   if (whole) {
     draw_whole(*surface, frame, placement);
     if (panel_ != nullptr) draw_panel(*surface, placement.panel);
-    SDL_UpdateWindowSurface(window_);
+    unsent_whole_ = true;
   } else {
     std::array<PixelRect, kDirtyBands> changed{};
-    std::array<SDL_Rect, kDirtyBands> sent{};
     const size_t count = frame.changed.rects(frame.height, changed);
     const int k = placement.scale;
+    // Another frame's parts not yet sent: theirs and these together, as one band.
+    if (unsent_count_ + count > unsent_.size()) unsent_whole_ = true;
     for (size_t i = 0; i < count; ++i) {
       const PixelRect& r = changed[i];
       draw_scaled(*surface, frame, r, placement);
-      sent[i] = {placement.area.x + r.x * k, placement.area.y + r.y * k, r.width * k, r.height * k};
+      if (!unsent_whole_) {
+        unsent_[unsent_count_++] = {placement.area.x + r.x * k, placement.area.y + r.y * k,
+                                    r.width * k, r.height * k};
+      }
     }
-    if (count > 0) SDL_UpdateWindowSurfaceRects(window_, sent.data(), static_cast<int>(count));
   }
   drawn_ = surface;
   drawn_size_ = size;
@@ -155,8 +158,18 @@ void LiveWindow::show_panel() {
     return;
   }
   draw_panel(*surface, panel_area_);
-  const SDL_Rect sent = sdl_rect(panel_area_);
-  SDL_UpdateWindowSurfaceRects(window_, &sent, 1);
+  if (unsent_count_ == unsent_.size()) unsent_whole_ = true;
+  if (!unsent_whole_) unsent_[unsent_count_++] = sdl_rect(panel_area_);
+}
+
+void LiveWindow::present() {
+  if (unsent_whole_) {
+    SDL_UpdateWindowSurface(window_);
+  } else if (unsent_count_ > 0) {
+    SDL_UpdateWindowSurfaceRects(window_, unsent_.data(), static_cast<int>(unsent_count_));
+  }
+  unsent_whole_ = false;
+  unsent_count_ = 0;
 }
 
 bool LiveWindow::handle_mouse(const SDL_Event& event) {

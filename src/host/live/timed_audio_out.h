@@ -1,14 +1,23 @@
-// A TimedAudioStream on a playback device (SDL): the side tone and the audio
+// A TimedAudioStream on a playback device (SDL), open while the transmitter is switched
+// to send and a while after (PlaybackOnDemand): the side tone and the audio
 // transmitter play their timed changes this way.
+//
+// On time, buffers of 512 samples keep the latency short (about 40 ms), since a PTT
+// keyed on the host's clock leads the sound by that much. In batches (the PC's clock
+// trails the host's) nothing is timed by the host's clock: buffers of 40 ms cost a
+// quarter of the wake-ups, and the latency also covers the trail.
 #pragma once
 
 #include <SDL2/SDL.h>
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 
 #include "host/live/live_clock.h"
+#include "host/live/playback_on_demand.h"
+#include "host/live/sdl_buffer.h"
 #include "host/live/timed_audio_stream.h"
 
 namespace torvak {
@@ -19,53 +28,52 @@ class TimedAudioOut {
   using Change = typename Renderer::Change;
 
   explicit TimedAudioOut(const LiveClock& clock) : clock_(clock), stream_(clock) {}
-  ~TimedAudioOut() { close(); }
   TimedAudioOut(const TimedAudioOut&) = delete;
   TimedAudioOut& operator=(const TimedAudioOut&) = delete;
 
-  // Opens playback device `device` (nullptr: the default) for 16-bit mono near
-  // `rate`, SDL's audio being initialised; `make(rate)` builds the renderer for the
-  // rate the device took. False, with the reason in `error`, when there is none.
-  template <typename Make>
-  bool open(const char* device, int rate, Make&& make, std::string& error) {
-    SDL_AudioSpec want{};
-    want.freq = rate;
-    want.format = AUDIO_S16SYS;
-    want.channels = 1;
-    want.samples = kWantedBuffer;
-    want.callback = &TimedAudioOut::callback;
-    want.userdata = this;
-    SDL_AudioSpec have{};
-    device_ = SDL_OpenAudioDevice(
-        device, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
-    if (device_ == 0) {
-      error = SDL_GetError();
-      return false;
-    }
-    // The device starts paused: the callback runs only after this set-up. Changes come
-    // as late as the PC's clock trails the host's.
-    const int64_t buffer_cycles = static_cast<int64_t>(have.samples) * kTimerInputHz / have.freq;
-    stream_.start(make(have.freq), buffer_cycles,
-                  2 * buffer_cycles + kJitterCycles + clock_.pc_trail());
-    SDL_PauseAudioDevice(device_, 0);
+  // Makes sure playback device `device` (nullptr: the default) opens for 16-bit mono
+  // near `rate`, SDL's audio being initialised; `make(rate)` builds the renderer for the
+  // rate the device takes, at each opening. False, with the reason in `error`, when there
+  // is none.
+  bool open(const char* device, int rate, std::function<Renderer(int)> make, std::string& error) {
+    make_ = std::move(make);
+    PlaybackOnDemand::Parts parts;
+    parts.device = device != nullptr ? device : "";
+    parts.rate = rate;
+    parts.samples = clock_.pc_trail() > 0 ? buffer_samples(rate, kBatchedBufferMs) : kOnTimeBuffer;
+    parts.callback = &TimedAudioOut::callback;
+    parts.context = this;
+    parts.opened = [this](PlaybackOnDemand::Format format) { start(format); };
+    PlaybackOnDemand::Format format;
+    if (!device_.start(std::move(parts), error, format)) return false;
+    latency_cycles_ = latency_for(format);
     return true;
   }
 
-  void close() {
-    if (device_ != 0) SDL_CloseAudioDevice(device_);
-    device_ = 0;
-  }
-
-  int64_t latency_cycles() const { return stream_.latency_cycles(); }
+  int64_t latency_cycles() const { return latency_cycles_; }
 
   // The program's thread (from a port write, possibly in the tick handler): no locks,
   // no allocation.
+  void want(bool wanted) { device_.want(wanted); }
   void post(const Change& change) { stream_.post(change); }
 
  private:
-  static constexpr int kWantedBuffer = 512;
+  static constexpr int kOnTimeBuffer = 512;
+  static constexpr int kBatchedBufferMs = 40;
   // Room for the callback's jitter beyond two buffers.
   static constexpr int64_t kJitterCycles = kTimerInputHz / 50;
+
+  int64_t latency_for(PlaybackOnDemand::Format format) const {
+    const int64_t buffer = buffer_cycles(format);
+    return 2 * buffer + kJitterCycles + clock_.pc_trail();
+  }
+  static int64_t buffer_cycles(PlaybackOnDemand::Format format) {
+    return static_cast<int64_t>(format.samples) * kTimerInputHz / format.rate;
+  }
+  // A new stream for each opening, before the device plays.
+  void start(PlaybackOnDemand::Format format) {
+    stream_.start(make_(format.rate), buffer_cycles(format), latency_for(format));
+  }
 
   static void callback(void* self, Uint8* stream, int bytes) {
     static_cast<TimedAudioOut*>(self)->stream_.fill(
@@ -73,8 +81,11 @@ class TimedAudioOut {
   }
 
   const LiveClock& clock_;
-  SDL_AudioDeviceID device_ = 0;
+  std::function<Renderer(int)> make_;
   TimedAudioStream<Renderer> stream_;
+  int64_t latency_cycles_ = 0;
+  // Last: its thread stops before the stream goes.
+  PlaybackOnDemand device_;
 };
 
 }  // namespace torvak

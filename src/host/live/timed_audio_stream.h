@@ -36,13 +36,16 @@ class TimedAudioStream {
   TimedAudioStream(const TimedAudioStream&) = delete;
   TimedAudioStream& operator=(const TimedAudioStream&) = delete;
 
-  // Before the first fill: the renderer, the device's buffer and the latency (at least
-  // two buffers and the callback's jitter, and the longest a change can take from its
-  // emulated time to its post, so that every change is queued before its sample).
+  // Before the first fill, and again to begin anew (no fill running meanwhile): the
+  // renderer, the device's buffer and the latency (at least two buffers and the
+  // callback's jitter, and the longest a change can take from its emulated time to its
+  // post, so that every change is queued before its sample).
   void start(Renderer renderer, int64_t buffer_cycles, int64_t latency_cycles) {
     renderer_.emplace(std::move(renderer));
     buffer_cycles_ = buffer_cycles;
     latency_cycles_ = latency_cycles;
+    pending_count_ = 0;
+    started_ = false;
   }
   int64_t latency_cycles() const { return latency_cycles_; }
 

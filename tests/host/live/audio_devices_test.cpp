@@ -98,8 +98,9 @@ TEST_F(DiskAudio, CapturedKeyingReachesThePins) {
   std::string error;
   std::unique_ptr<SdlCapture> capture = SdlCapture::open("default", {}, clock, error);
   ASSERT_TRUE(capture) << error;
-  // The latency stays short: two 16 ms buffers, the filter's 4 ms and 20 ms of room.
-  EXPECT_LT(capture->latency_cycles(), ms(80));
+  // The latency is two buffers of 128 ms, the filter's delay and 20 ms of room: a third
+  // of a second at most.
+  EXPECT_LT(capture->latency_cycles(), ms(330));
 
   // Read the pins as the tick handler would, every millisecond, until the sound has
   // played: the tone is heard twice.
