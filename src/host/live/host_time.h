@@ -11,10 +11,8 @@
 
 namespace torvak {
 
-class HostTime {
+class HostTime : public CycleClock {
  public:
-  virtual ~HostTime() = default;
-  virtual int64_t now() const = 0;
   // Until `cycles` has come or wake() is called (also a call since the last sleep ended);
   // true when woken.
   virtual bool sleep_until(int64_t cycles) = 0;

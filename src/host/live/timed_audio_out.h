@@ -60,12 +60,9 @@ class TimedAudioOut {
  private:
   static constexpr int kOnTimeBuffer = 512;
   static constexpr int kBatchedBufferMs = 40;
-  // Room for the callback's jitter beyond two buffers.
-  static constexpr int64_t kJitterCycles = kTimerInputHz / 50;
 
   int64_t latency_for(PlaybackOnDemand::Format format) const {
-    const int64_t buffer = buffer_cycles(format);
-    return 2 * buffer + kJitterCycles + clock_.pc_trail();
+    return timed_audio_latency(buffer_cycles(format), clock_.pc_trail());
   }
   static int64_t buffer_cycles(PlaybackOnDemand::Format format) {
     return static_cast<int64_t>(format.samples) * kTimerInputHz / format.rate;
@@ -76,8 +73,8 @@ class TimedAudioOut {
   }
 
   static void callback(void* self, Uint8* stream, int bytes) {
-    static_cast<TimedAudioOut*>(self)->stream_.fill(
-        std::span(reinterpret_cast<int16_t*>(stream), static_cast<size_t>(bytes) / sizeof(int16_t)));
+    static_cast<TimedAudioOut*>(self)->stream_.fill(std::span(
+        reinterpret_cast<int16_t*>(stream), static_cast<size_t>(bytes) / sizeof(int16_t)));
   }
 
   const LiveClock& clock_;

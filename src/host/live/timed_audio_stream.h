@@ -26,6 +26,13 @@
 
 namespace torvak {
 
+// The latency a stream needs on a device whose buffers last `buffer_cycles`, when the
+// PC's clock trails the host's by up to `pc_trail`: two buffers, 20 ms for the callback's
+// jitter, and the trail.
+constexpr int64_t timed_audio_latency(int64_t buffer_cycles, int64_t pc_trail) {
+  return 2 * buffer_cycles + kTimerInputHz / 50 + pc_trail;
+}
+
 template <typename Renderer>
 class TimedAudioStream {
  public:
