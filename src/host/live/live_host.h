@@ -44,7 +44,9 @@ inline constexpr int64_t kTickBatchCycles = kMovingFrameCycles;
 // delayed by a busy computer. Further behind, the clock jumps and the scheduler's
 // catch-up bound drops ticks, as a late clock on time does.
 inline constexpr int64_t kBatchTrailCycles = kTickBatchCycles + kTimerInputHz / 40;
-constexpr int64_t pc_trail(TickPace pace) { return pace == TickPace::kBatched ? kBatchTrailCycles : 0; }
+constexpr int64_t pc_trail(TickPace pace) {
+  return pace == TickPace::kBatched ? kBatchTrailCycles : 0;
+}
 
 class LiveHost final : public Host {
  public:

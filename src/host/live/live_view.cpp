@@ -24,9 +24,7 @@ constexpr uint64_t kAfterInputMs = 300;
 }  // namespace
 
 LiveView::LiveView(LiveWindow& window, FrameExchange& frames, std::filesystem::path picture_dir)
-    : window_(window),
-      frames_(frames),
-      picture_dir_(std::move(picture_dir)) {}
+    : window_(window), frames_(frames), picture_dir_(std::move(picture_dir)) {}
 
 int LiveView::wait_ms() const {
   return SDL_GetTicks64() - input_ms_ < kAfterInputMs ? kAfterInputLookMs : kFrameLookMs;

@@ -27,9 +27,9 @@ SDL_AudioDeviceID PlaybackOnDemand::open_device(std::string& error, Format& form
   want.callback = parts_.callback;
   want.userdata = parts_.context;
   SDL_AudioSpec have{};
-  const SDL_AudioDeviceID device = SDL_OpenAudioDevice(
-      parts_.device.empty() ? nullptr : parts_.device.c_str(), 0, &want, &have,
-      SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
+  const SDL_AudioDeviceID device =
+      SDL_OpenAudioDevice(parts_.device.empty() ? nullptr : parts_.device.c_str(), 0, &want, &have,
+                          SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
   if (device == 0) {
     error = SDL_GetError();
     return 0;
