@@ -10,9 +10,10 @@
 # Configurations (all three unless --config names some):
 #   band    the simulated band (the default station)
 #   file    --rx-audio FILE: the recording played in, with its waterfall
-#   device  --rx-audio DEVICE: the recording played into a PulseAudio null sink and
-#           captured from its monitor, with the waterfall; the side tone on another
-#           sink (a private PulseAudio server that the script starts and stops)
+#   device  --rx-audio DEVICE --tx-audio DEVICE: the recording played into a PulseAudio
+#           null sink and captured from its monitor, with the waterfall; the transmitter
+#           and the side tone on sinks of their own (a private PulseAudio server that the
+#           script starts and stops)
 # --threads also prints each of the station's threads; --peer is the fldigi peer's
 # folder (default $FLDIGI_PEER). Not part of the test suite: it takes real time, about
 # (S + 25) s a run.
@@ -93,6 +94,7 @@ start_pulse() {
     -L "module-native-protocol-unix socket=$work/pulse/native auth-anonymous=1" \
     -L "module-null-sink sink_name=air rate=48000 sink_properties=device.description=air" \
     -L "module-null-sink sink_name=speaker rate=48000 sink_properties=device.description=speaker" \
+    -L "module-null-sink sink_name=transmitter rate=48000 sink_properties=device.description=transmitter" \
     -L "module-remap-source master=air.monitor source_name=radio source_properties=device.description=radio" \
     -L "module-always-sink" > pulse.log 2>&1 &
   pulse_pid=$!
@@ -116,7 +118,7 @@ run() {
     file) args=(--rx-audio "$work/station.wav") ;;
     device)
       start_pulse
-      args=(--rx-audio radio)
+      args=(--rx-audio radio --tx-audio transmitter)
       driver=pulseaudio
       ;;
     *) echo "cpu_vs_fldigi: no configuration $config" >&2; exit 2 ;;

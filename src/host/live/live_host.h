@@ -38,7 +38,7 @@ enum class TickPace { kOnTime, kBatched };
 
 // Batched: how long past a deadline the host sleeps at most before the ticks run, or
 // until the next frame is due if that is sooner: the period of frames while the screen
-// moves (59 ms), so that a batch of about 29 ticks and a frame share each wake-up.
+// moves (100 ms), so that a batch of about 49 ticks and a frame share each wake-up.
 inline constexpr int64_t kTickBatchCycles = kMovingFrameCycles;
 // Batched: how far the PC's clock may trail the host's: a batch, and 25 ms for a wake-up
 // delayed by a busy computer. Further behind, the clock jumps and the scheduler's

@@ -16,9 +16,9 @@ namespace torvak {
 namespace {
 constexpr uint64_t kNoticeMs = 4000;
 // The window looks for a new frame this often: more often than the program copies a
-// moving screen (59 ms), so that no frame is passed over, and seldom enough to cost
+// moving screen (100 ms), so that no frame is passed over, and seldom enough to cost
 // little. Just after input it looks sooner, so that what a key does shows at once.
-constexpr int kFrameLookMs = 55;
+constexpr int kFrameLookMs = 95;
 constexpr int kAfterInputLookMs = 10;
 constexpr uint64_t kAfterInputMs = 300;
 }  // namespace
