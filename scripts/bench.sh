@@ -2,11 +2,20 @@
 # Runs every benchmark and prints one table.
 #   scripts/bench.sh           full runs (a few minutes)
 #   scripts/bench.sh --quick   short runs, to keep them building and running (CI)
+#   scripts/bench.sh --fldigi  ... then a receiving station's CPU beside fldigi's in each
+#                              configuration (bench/cpu_vs_fldigi.sh, about 4 minutes;
+#                              FLDIGI_PEER names the fldigi peer's folder)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-quick=0
-[ "${1:-}" = "--quick" ] && quick=1
+quick=0 fldigi=0
+for arg in "$@"; do
+  case $arg in
+    --quick) quick=1 ;;
+    --fldigi) fldigi=1 ;;
+    *) echo "usage: scripts/bench.sh [--quick] [--fldigi]" >&2; exit 2 ;;
+  esac
+done
 cmake -S . -B build -G Ninja >/dev/null
 cmake --build build
 out=$(mktemp -d)
@@ -48,3 +57,4 @@ run_rate() {  # virtual seconds per wall second of the receiving run, with extra
 } > "$out/runs.txt"
 
 python3 bench/bench_table.py "$out"/*.json "$out/runs.txt"
+[ $fldigi = 0 ] || bench/cpu_vs_fldigi.sh build

@@ -16,6 +16,7 @@ packages=(
   dpkg-dev man-db   # the Debian package (dpkg-shlibdeps) and its manual-page test
   console-data   # the code page 437 8x16 console font the emulated video draws with
   xvfb xdotool   # the live tests: a station in a window on a virtual display, keys sent to it
+  pulseaudio pulseaudio-utils   # bench/cpu_vs_fldigi.sh: a sound server of its own, null sinks
 )
 
 missing=()
