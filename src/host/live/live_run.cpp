@@ -100,9 +100,10 @@ int LiveRun::run(const Program& program) {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
 
   FrameExchange frames;
-  // Only what the ticks key on the host's clock needs them on time; the rest (sound, the
-  // simulated band) hears the PC's own time and takes the ticks in batches.
-  const bool on_time = !options_.parport.empty() ||
+  // Only what the ticks key on the host's clock needs them on time, and the port log,
+  // which notes when each byte was written on that clock; the rest (sound, the simulated
+  // band) hears the PC's own time and takes the ticks in batches.
+  const bool on_time = !options_.parport.empty() || !options_.port_log.empty() ||
                        (options_.devices != nullptr && options_.devices->needs_ticks_on_time());
   const TickPace pace = on_time ? TickPace::kOnTime : TickPace::kBatched;
   MonotonicTime time(pc_trail(pace));
