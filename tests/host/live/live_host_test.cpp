@@ -14,6 +14,7 @@
 #include "host/audio/keyed_tone.h"
 #include "host/audio/tx_audio_file.h"
 #include "host/common/lpt_hub.h"
+#include "host/live/frame_exchange.h"
 #include "host/live/timed_audio_stream.h"
 #include "platform/pc.h"
 #include "support/sim_machine.h"
@@ -43,6 +44,9 @@ class TestTime final : public HostTime {
   TimedAudioStream<KeyedTone>* sound = nullptr;
   mutable std::vector<int16_t> played;
   int sleeps = 0;
+  // The window, taking what frames there are while the program sleeps.
+  FrameExchange* frames = nullptr;
+  int frames_taken = 0;
 
   int64_t now() const override {
     move_to(now_ + step);
@@ -50,6 +54,7 @@ class TestTime final : public HostTime {
   }
   bool sleep_until(int64_t cycles) override {
     ++sleeps;
+    if (frames != nullptr && frames->take() != nullptr) ++frames_taken;
     if (!woken_) {
       while (next_key_ < keys.size() && keys[next_key_].at <= cycles && !woken_) {
         move_to(keys[next_key_].at);
@@ -129,6 +134,7 @@ struct Seen {
   std::vector<int64_t> key_read_at;
   std::vector<int16_t> played;
   int sleeps = 0;
+  int frames_taken = 0;
 };
 
 class Recorder final : public TickObserver, public PortObserver {
@@ -154,6 +160,7 @@ struct Keyer {
   Pc* pc = nullptr;
   unsigned ticks = 0;
   bool started = false;
+  bool draws = false;  // a dot on the screen at each tick (graphics mode)
   static void tick(void* context) {
     auto& self = *static_cast<Keyer*>(context);
     Pc& pc = *self.pc;
@@ -164,6 +171,7 @@ struct Keyer {
       self.started = true;
     } else {
       pc.outb(0x378, self.ticks % 5 < 3 ? 0xF6 : 0xF5);
+      if (self.draws) pc.write_pixel(15, static_cast<uint16_t>(self.ticks % 640), 10);
       ++self.ticks;
     }
     pc.outb(0x20, 0x20);
@@ -175,6 +183,7 @@ struct Conditions {
   int64_t step = 0;
   int64_t latency = timed_audio_latency(kBufferCycles, kBatchTrailCycles);
   std::vector<TestTime::Key> keys = {};
+  bool frames = false;  // a window, and a screen that moves
 };
 
 constexpr int64_t kRunCycles = kTimerInputHz * 3 / 2;
@@ -184,8 +193,10 @@ Seen seen_with(const Conditions& setup) {
   TestTime time;
   time.step = setup.step;
   time.keys = setup.keys;
-  LiveHost host(time, nullptr, setup.pace);
+  FrameExchange frames;
+  LiveHost host(time, setup.frames ? &frames : nullptr, setup.pace);
   time.host = &host;
+  if (setup.frames) time.frames = &frames;
   const DeviceClock device_clock(time);
   TimedAudioStream<KeyedTone> sound(device_clock);
   sound.start(KeyedTone(kRate, 1000, 0, kTxAmplitude), kBufferCycles, setup.latency);
@@ -202,6 +213,10 @@ Seen seen_with(const Conditions& setup) {
   pc.set_tick_observer(&recorder);
   pc.set_port_observer(&recorder);
   Keyer keyer{&pc};
+  if (setup.frames) {
+    pc.set_video_mode(0x12);
+    keyer.draws = true;
+  }
   pc.set_vector8({&Keyer::tick, &keyer});
   // The program's foreground: waits for keys.
   while (pc.now() < kRunCycles) {
@@ -214,6 +229,7 @@ Seen seen_with(const Conditions& setup) {
   pc.set_tick_observer(nullptr);
   result.played = std::move(time.played);
   result.sleeps = time.sleeps;
+  result.frames_taken = time.frames_taken;
   return result;
 }
 
@@ -285,6 +301,16 @@ TEST(TickBatches, TheKeyedSoundIsTheSameSampleForSampleWhenItsLatencyCoversTheTr
   const Seen batched_short =
       seen_with({.pace = TickPace::kBatched, .step = 40, .latency = short_latency});
   EXPECT_NE(played_until(batched_short, kRunCycles), played_until(on_time_short, kRunCycles));
+}
+
+TEST(TickBatches, FramesAndBatchesShareTheWakeUps) {
+  const Seen batched = seen_with({.pace = TickPace::kBatched, .step = 40, .frames = true});
+  const auto frame_periods = static_cast<int>(kRunCycles / kMovingFrameCycles);
+  // A frame for the window at each wake-up, at the frames' own pace.
+  EXPECT_GE(batched.frames_taken, frame_periods - 2);
+  EXPECT_LE(batched.sleeps, frame_periods + 3);
+  EXPECT_TRUE(std::all_of(batched.tick_lateness.begin(), batched.tick_lateness.end(),
+                          [](int64_t late) { return late == 0; }));
 }
 
 }  // namespace
