@@ -90,7 +90,7 @@ void PlaybackOnDemand::keep_open() {
       unwanted_since = std::chrono::steady_clock::time_point::max();
     } else if (unwanted_since == std::chrono::steady_clock::time_point::max()) {
       unwanted_since = now;
-    } else if (now - unwanted_since >= kLinger) {
+    } else if (now - unwanted_since >= parts_.linger) {
       return;
     }
     stop_asked_.wait_for(lock, kLook, [this] { return (flags_.load() & kStop) != 0; });

@@ -41,6 +41,7 @@ class PlaybackOnDemand {
     // Each time the device has opened, before it plays: what it took. On the thread
     // that opens it, while no callback runs.
     std::function<void(Format)> opened;
+    std::chrono::milliseconds linger = kLinger;
   };
 
   PlaybackOnDemand() = default;

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include "host/live/live_clock.h"
+#include "host/live/playback_on_demand.h"
 #include "host/live/sdl_capture.h"
 #include "host/live/tx_audio_live.h"
 
@@ -80,6 +83,38 @@ TEST_F(DiskAudio, TransmitterEdgesKeepTheirSpacingToTheSample) {
   EXPECT_NEAR(crossings[1] - crossings[0], 50 * per_ms, 0.5);
   EXPECT_NEAR(crossings[2] - crossings[0], 100 * per_ms, 0.5);
   EXPECT_NEAR(crossings[3] - crossings[2], 4868.0 * kRate / kTimerInputHz, 0.5);
+}
+
+// Until `done` or five seconds have passed; whether it is done.
+template <typename Done>
+bool within_seconds(Done done) {
+  for (int waited = 0; waited < 500 && !done(); ++waited) SDL_Delay(10);
+  return done();
+}
+
+TEST_F(DiskAudio, APlaybackDeviceIsOpenOnlyWhileWantedAndALittleAfter) {
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0) << SDL_GetError();
+  std::atomic<int> openings{0};
+  PlaybackOnDemand device;
+  PlaybackOnDemand::Parts parts;
+  parts.callback = [](void*, Uint8* stream, int bytes) {
+    std::memset(stream, 0, static_cast<size_t>(bytes));
+  };
+  parts.opened = [&openings](PlaybackOnDemand::Format) { ++openings; };
+  parts.linger = std::chrono::milliseconds(50);
+  std::string error;
+  PlaybackOnDemand::Format format;
+  ASSERT_TRUE(device.start(std::move(parts), error, format)) << error;
+  EXPECT_EQ(format.rate, 48000);
+  EXPECT_EQ(format.samples, 512);
+  EXPECT_FALSE(device.is_open());
+  for (int opening = 1; opening <= 2; ++opening) {
+    device.want(true);
+    EXPECT_TRUE(within_seconds([&] { return device.is_open(); }));
+    EXPECT_EQ(openings, opening);
+    device.want(false);
+    EXPECT_TRUE(within_seconds([&] { return !device.is_open(); }));
+  }
 }
 
 TEST_F(DiskAudio, CapturedKeyingReachesThePins) {
