@@ -16,6 +16,7 @@ std::unique_ptr<TxAudioLive> TxAudioLive::open(const std::string& device, const 
 }
 
 void TxAudioLive::lines_changed(int64_t cycles, LatchLines lines) {
+  out_.want(lines.transmit);
   if (const std::optional<ToneChange> change = keying_.change(cycles, lines)) out_.post(*change);
 }
 
