@@ -182,7 +182,6 @@ int LiveRun::run_station(const ProgramBody& body, LiveHost& host, FrameExchange&
   AwakeWhileSending awake_while_sending(host, realtime);
   lpt.add_output(&awake_while_sending);
   if (speaker_) lpt.add_output(speaker_.get());
-  if (audio) lpt.add_output(audio.get());
   PcConfig config;
   config.workdir = std::filesystem::current_path();
   config.file_view = options_.file_view;

@@ -132,7 +132,7 @@ TEST_F(DiskAudio, APlaybackDeviceIsOpenOnlyWhileWantedAndALittleAfter) {
 
 TEST_F(DiskAudio, CapturedKeyingReachesThePins) {
   // 8000 Hz float samples: silence, 200 ms of tone, 100 ms off, 50 ms of tone.
-  std::vector<float> sound(8000 * 2);
+  std::vector<float> sound(8000 * 4);
   for (size_t n = 0; n < sound.size(); ++n) {
     const double t = static_cast<double>(n) / 8000;
     const bool on = (t >= 0.3 && t < 0.5) || (t >= 0.6 && t < 0.65);
@@ -152,15 +152,15 @@ TEST_F(DiskAudio, CapturedKeyingReachesThePins) {
       ToneDetector::delay_samples_at(8000, kFeldHalfDotsPerSecond) * kTimerInputHz / 8000;
   EXPECT_LT(capture->latency_cycles(), ms(280) + delay);
 
-  // Read the pins as the tick handler would, every millisecond of the first 1.5 s of
-  // the sound, each once the detector has laid it out (well inside the 0.88 s it
-  // holds): the tone is heard twice.
+  // Read the pins as the tick handler would, every millisecond of the first 2.5 s of
+  // the sound (its end then shown, behind the latency), each once the detector has laid
+  // it out (well inside the 0.88 s it holds): the tone is heard twice.
   AudioDetector& detector = capture->detector();
   bool last = false;
   int edges = 0;
   int64_t t = clock.now();
-  const int64_t until = t + ms(1500);
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const int64_t until = t + ms(2500);
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(15);
   while (t < until && std::chrono::steady_clock::now() < give_up) {
     for (; t < until && t <= detector.laid_out_until(); t += ms(1)) {
       const bool heard = (detector.status(t) & 0x20) == 0;
