@@ -86,7 +86,8 @@ int main(int argc, char** argv) {
   }
 
   const bool fifo = torvak::tune_for_ticks(!no_fifo);
-  torvak::LiveHost host;
+  torvak::MonotonicTime time;
+  torvak::LiveHost host(time);
   torvak::PcConfig config;
   config.workdir = std::filesystem::temp_directory_path();
   torvak::Pc pc(host, config);

@@ -9,18 +9,22 @@
 #                                        DIR (outside the repository: about 150 MB; a
 #                                        minute and a half). The tool is
 #                                        ../shared/tools/sensitivity, or $SENSITIVITY_TOOL.
+#   scripts/bench.sh --fldigi            ... then a receiving station's CPU beside fldigi's in
+#                                        each configuration (bench/cpu_vs_fldigi.sh, about 4
+#                                        minutes; FLDIGI_PEER names the fldigi peer's folder)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-quick=0
+quick=0 fldigi=0
 sensitivity=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --quick) quick=1 ;;
+    --fldigi) fldigi=1 ;;
     --sensitivity)
       [ $# -ge 2 ] || { echo "--sensitivity needs an output folder" >&2; exit 2; }
       sensitivity=$2
       shift ;;
-    *) echo "unknown option $1 (--quick, --sensitivity DIR)" >&2; exit 2 ;;
+    *) echo "unknown option $1 (--quick, --sensitivity DIR, --fldigi)" >&2; exit 2 ;;
   esac
   shift
 done
@@ -103,3 +107,5 @@ if [ -n "$sensitivity" ]; then
   (cd "$tool" && TORVAK="$torvak" /usr/bin/python3 run.py --out "$(realpath "$sensitivity")" \
      --stages channels,project,report) | sed -n '/^| channel/,/^$/p'
 fi
+
+[ $fldigi = 0 ] || bench/cpu_vs_fldigi.sh build

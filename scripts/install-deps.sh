@@ -18,7 +18,7 @@ packages=(
   dpkg-dev man-db   # the Debian package (dpkg-shlibdeps) and its manual-page test
   console-data   # the code page 437 8x16 console font the emulated video draws with
   xvfb xdotool   # the live tests: a station in a window on a virtual display, keys sent to it
-  pulseaudio pulseaudio-utils   # the live sound tests: a sound server with null sinks, paplay, parec
+  pulseaudio pulseaudio-utils   # the live sound tests and bench/cpu_vs_fldigi.sh: a sound server with null sinks
   openbox        # full screen tested under a window manager as well as without one
 )
 

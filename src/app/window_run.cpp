@@ -74,6 +74,7 @@ class StationDevices final : public LiveDevices {
     return sound_ != nullptr ? sound_->slant_ppm() : std::nullopt;
   }
   AudioDetector* audio_detector() override { return sound_ ? sound_->detector() : nullptr; }
+  bool needs_ticks_on_time() const override { return keying_.keys_anything(); }
 
  private:
   // The received audio read as text: HELLTEXT.LOG in the station's folder, the tuned

@@ -54,6 +54,14 @@ class Host {
   // the host's clock takes over again once the handler returns (the PC's clock standing
   // until the host's has caught up), so a busy wait on a simulated device burns no CPU.
   virtual bool real_clock() const { return false; }
+  // A host on a real clock may let the PC's clock trail its own by up to this many
+  // cycles (0: the PC's clock is the host's). The PC then keeps virtual time that follows
+  // the host's clock from behind: each operation moves it by its cost and idling moves it
+  // to the event waited for, never past the host's clock, so every tick is taken at its
+  // own deadline however late the host lets it run. The host may then sleep past several
+  // deadlines and have the ticks run back to back on waking. Only for a port bus on which
+  // nothing needs real time.
+  virtual int64_t clock_trail() const { return 0; }
   // True when the clock moves by nothing but the costs handed to advance() and the
   // jumps of idle_until() (simulation). The PC then keeps the time itself and hands the
   // host the costs since the last call, summed, before each service() and idle_until():

@@ -13,12 +13,17 @@ Scheduler::Scheduler(Pc& pc, Host& host, Pit& pit, Pic& pic, const PortBus& bus,
       pic_(pic),
       bus_(bus),
       keeps_time_(host.clock_sums_costs()),
+      trail_(host.real_clock() ? host.clock_trail() : 0),
       vector8_(bios_timer) {
   pit.connect(0, this);
   next_tick_ = pit.next_edge(now_);
 }
 
 void Scheduler::spend_on_host(int64_t cycles) {
+  if (trail_ > 0) {
+    trail_host(host_.advance(cycles), now_ + cycles);
+    return;
+  }
   now_ = std::max(host_.advance(cycles), clock_floor_);
 }
 
@@ -92,6 +97,7 @@ void Scheduler::idle(int64_t limit) {
     hand_costs_to_host();
     host_.idle_until(until);
     if (keeps_time_) now_ = host_now_ = host_.advance(0);
+    if (trail_ > 0) trail_host(host_.advance(0), until);
   }
   spend(0);
   // The host may have new input for us however the idle ended.

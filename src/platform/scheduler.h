@@ -12,7 +12,9 @@
 // service call, whichever comes first.
 //
 // On a host with a real clock, a tick handler runs on virtual time while nothing on
-// the port bus needs real time (see Host::real_clock). A host whose clock sums the
+// the port bus needs real time (see Host::real_clock); a host that lets the PC's clock
+// trail its own has the whole PC on virtual time, held behind the host's clock
+// (see Host::clock_trail). A host whose clock sums the
 // costs (simulation) hears them only before its service calls and idle waits, so that
 // an operation is a few instructions (see Host::clock_sums_costs).
 #pragma once
@@ -33,7 +35,9 @@ namespace torvak {
 class Scheduler final : public CounterOutput {
  public:
   static constexpr int64_t kNever = Pit::kNever;
-  // Ticks missed by a late clock that are still run back to back, at one delivery.
+  // Ticks missed by a late clock that are still run back to back, at one delivery. A
+  // clock that trails the host's takes each tick at its deadline and so never misses one;
+  // only a host later than the trail allows makes it jump, and the bound then applies.
   static constexpr int kCatchUpTicks = 8;
 
   // `bios_timer`: vector 8 as the BIOS leaves it. Takes counter 0's output.
@@ -101,6 +105,11 @@ class Scheduler final : public CounterOutput {
     while (interrupt_flag_ && pic_.ready()) take_tick();
   }
   void spend_on_host(int64_t cycles);
+  // A trailing clock: towards `target`, but not past the host's clock `host_now`, and not
+  // further behind it than the trail.
+  void trail_host(int64_t host_now, int64_t target) {
+    now_ = std::max({now_, std::min(target, host_now), host_now - trail_});
+  }
   // Brings a host whose clock sums the costs up to now.
   void hand_costs_to_host();
   void call_service();
@@ -116,6 +125,7 @@ class Scheduler final : public CounterOutput {
 
   int64_t now_ = 0;
   const bool keeps_time_;         // the host's clock sums the costs: counted here
+  const int64_t trail_;           // > 0: the clock trails the host's by up to this
   int64_t host_now_ = 0;          // the time the host was last handed
   bool on_virtual_time_ = false;  // inside a tick handler run on virtual time
   // The clock never runs back behind the end of a handler run on virtual time.

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "platform/pc.h"
@@ -193,6 +194,80 @@ TEST(HandlerTime, TheClockStandsAfterAVirtualHandlerUntilTheRealOneCatchesUp) {
   host.now = 65536 + 10;
   pc.inb(0x61);
   EXPECT_EQ(pc.now(), 65536 + 10);
+}
+
+// A host on a real clock that a test sets, which lets the PC's clock trail its own by
+// `trail`; idling sleeps until the deadline (its clock moves there, unless it is past).
+struct TrailingHost final : Host {
+  int64_t now = 0;
+  int64_t trail = 0;
+  int64_t advance(int64_t) override { return now; }
+  void idle_until(int64_t deadline) override { now = std::max(now, deadline); }
+  int64_t service(Pc&) override { return kNever; }
+  bool real_clock() const override { return true; }
+  int64_t clock_trail() const override { return trail; }
+};
+
+// A PC on that host with counter 0 at kReload and a handler that notes each tick's time.
+struct TrailingBench {
+  TempDir dir;
+  TrailingHost host;
+  std::vector<int64_t> calls;
+  std::unique_ptr<Pc> pc;
+  int64_t loaded = 0;  // when the counter took its reload
+
+  explicit TrailingBench(int64_t trail) {
+    host.trail = trail;
+    pc = std::make_unique<Pc>(host, PcConfig{dir.path(), 0x378, 959342400, PcConfig{}.font_path});
+    pc->set_vector8(InterruptVector{&TrailingBench::handler, this});
+    host.now = 1000;  // room for the set-up's costs
+    pc->outb(0x43, 0x34);
+    pc->outb(0x40, kReload & 0xFF);
+    pc->outb(0x40, kReload >> 8);
+    loaded = pc->now();
+  }
+  static void handler(void* context) {
+    auto* self = static_cast<TrailingBench*>(context);
+    self->calls.push_back(self->pc->now());
+    self->pc->outb(0x20, 0x20);
+  }
+};
+
+TEST(Trail, TheClockTakesEachTickAtItsDeadlineBehindTheHostsAndNeverPassesIt) {
+  TrailingBench b(100 * kReload);
+  EXPECT_EQ(b.loaded, 3);  // the costs of three port writes, not the host's clock
+  b.host.now = 1000 + 20 * kReload;
+  // The program idles from event to event: twenty ticks, each at its own deadline.
+  while (b.calls.size() < 20) {
+    b.pc->idle_until(b.pc->next_tick_deadline());
+    ASSERT_LE(b.pc->now(), b.host.now);
+  }
+  for (size_t i = 0; i < b.calls.size(); ++i) {
+    EXPECT_EQ(b.calls[i], b.loaded + static_cast<int64_t>(i + 1) * kReload) << i;
+  }
+  const Pc::TickCounts counts = b.pc->tick_counts();
+  EXPECT_EQ(counts.late, 0u);
+  EXPECT_EQ(counts.dropped, 0u);
+  EXPECT_EQ(counts.lateness_max, 0);
+  // Operations move the clock by their costs, up to the host's clock and no further.
+  for (int i = 0; i < 2000; ++i) b.pc->inb(0x61);
+  EXPECT_EQ(b.pc->now(), b.host.now);
+  EXPECT_EQ(b.calls.size(), 20u);
+}
+
+TEST(Trail, FurtherBehindThanTheTrailTheClockJumpsAndTheCatchUpBoundDropsTicks) {
+  TrailingBench b(10 * kReload);
+  b.host.now = b.loaded + 50 * kReload + kReload / 2;
+  b.pc->inb(0x61);  // 40 periods behind the trail's end: the bound's ticks, the rest dropped
+  // Where the trail ends, and the bound's handlers after it.
+  EXPECT_EQ(b.pc->now(), b.host.now - 10 * kReload + Scheduler::kCatchUpTicks);
+  EXPECT_EQ(b.calls.size(), static_cast<size_t>(Scheduler::kCatchUpTicks));
+  EXPECT_EQ(b.pc->tick_counts().dropped, 40u - Scheduler::kCatchUpTicks);
+  // Within the trail again, each tick at its deadline up to the host's clock.
+  const size_t before = b.calls.size();
+  b.pc->idle_until(b.host.now);
+  EXPECT_EQ(b.calls.size(), before + 10);
+  EXPECT_EQ(b.calls.back(), b.loaded + 50 * kReload);
 }
 
 }  // namespace

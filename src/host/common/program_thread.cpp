@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "host/common/program_thread.h"
 
+#include <pthread.h>
+
 #include <chrono>
 #include <cstdio>
 #include <exception>
@@ -30,6 +32,7 @@ ProgramThread::~ProgramThread() {
 void ProgramThread::run() {
   // A fatal signal from a stack overflow still runs its handler.
   const SignalStack signal_stack;
+  pthread_setname_np(pthread_self(), "program");
   try {
     parts_.body();
   } catch (const HostQuit&) {

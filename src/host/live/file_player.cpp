@@ -1,12 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "host/live/file_player.h"
 
+#include <pthread.h>
+
 #include <chrono>
 
 namespace torvak {
 
 namespace {
-constexpr auto kPeriod = std::chrono::milliseconds(20);
+// Each pass lays out what the next ones will not reach before it is read: a wake-up
+// every 100 ms, the strengths always at least 100 ms ahead of the clock.
+constexpr auto kPeriod = std::chrono::milliseconds(100);
 constexpr int64_t kLeadCycles = kTimerInputHz / 5;  // 200 ms ahead
 }  // namespace
 
@@ -23,6 +27,7 @@ FilePlayer::~FilePlayer() {
 }
 
 void FilePlayer::run() {
+  pthread_setname_np(pthread_self(), "file player");
   std::unique_lock lock(mutex_);
   while (!stop_) {
     lock.unlock();

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // When the program's thread copies the screen for the window. The copy runs on the
 // program's thread between its operations, so it must find room before the next tick;
-// and it should happen no more often than the picture moves (the Hell raster advances
-// a column about 17 times a second), except at once after a key.
+// and it should happen no more often than the eye needs (the Hell raster advances a
+// column about 17 times a second, two columns a copy), except at once after a key.
 #pragma once
 
 #include <cstdint>
@@ -12,8 +12,10 @@
 
 namespace torvak {
 
-// While the screen changes: about one Hell column a copy.
-inline constexpr int64_t kMovingFrameCycles = kTimerInputHz / 17;
+// While the screen changes: ten copies a second. Each copy (and the window's sending of
+// it) is a wake-up of two threads and a round trip to the display server, the larger
+// part of what a receiving station costs.
+inline constexpr int64_t kMovingFrameCycles = kTimerInputHz / 10;
 // While it stays the same: often enough that a signal coming up shows soon.
 inline constexpr int64_t kStillFrameCycles = kTimerInputHz / 8;
 // Kept free before a tick beyond a copy's measured cost.

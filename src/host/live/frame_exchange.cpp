@@ -10,11 +10,8 @@ FrameExchange::FrameExchange() {
 }
 
 void FrameExchange::publish() {
-  {
-    std::lock_guard lock(mutex_);
-    hand_over();
-  }
-  publishing_.notify_all();
+  std::lock_guard lock(mutex_);
+  hand_over();
 }
 
 void FrameExchange::hand_over() {
@@ -31,7 +28,6 @@ void FrameExchange::hand_over() {
   std::swap(back_, ready_);
   published_ = ready_;
   fresh_ = true;
-  ++publish_count_;
 }
 
 const Frame* FrameExchange::take() {
@@ -40,20 +36,6 @@ const Frame* FrameExchange::take() {
   std::swap(front_, ready_);
   fresh_ = false;
   return &slots_[front_];
-}
-
-uint64_t FrameExchange::wait_for_publish(uint64_t seen) {
-  std::unique_lock lock(mutex_);
-  publishing_.wait(lock, [&] { return stopped_ || publish_count_ > seen; });
-  return stopped_ ? 0 : publish_count_;
-}
-
-void FrameExchange::stop_waiting() {
-  {
-    std::lock_guard lock(mutex_);
-    stopped_ = true;
-  }
-  publishing_.notify_all();
 }
 
 }  // namespace torvak

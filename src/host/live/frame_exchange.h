@@ -5,7 +5,6 @@
 #pragma once
 
 #include <array>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -47,11 +46,6 @@ class FrameExchange {
   // frame stays valid until the next call.
   const Frame* take();
 
-  // Any thread: waits until more than `seen` frames have been published and returns
-  // their count, or returns 0 once stop_waiting() is called.
-  uint64_t wait_for_publish(uint64_t seen);
-  void stop_waiting();
-
  private:
   void hand_over();  // under the lock
 
@@ -61,9 +55,6 @@ class FrameExchange {
   int ready_ = 1;  // newest published, under the lock
   int front_ = 2;  // window thread's
   bool fresh_ = false;
-  uint64_t publish_count_ = 0;  // under the lock
-  bool stopped_ = false;        // under the lock
-  std::condition_variable_any publishing_;
   int published_ = -1;  // program thread's
 };
 

@@ -38,13 +38,18 @@ class CycleClock {
 
 class LiveClock final : public CycleClock {
  public:
-  LiveClock() : start_nanos_(monotonic_nanos()) {}
+  // `pc_trail`: how far the emulated PC's clock may run behind this one (its ticks run
+  // in batches, see Host::clock_trail), so that what the PC hands a device stamped with
+  // its own time may be that much older than now.
+  explicit LiveClock(int64_t pc_trail = 0) : start_nanos_(monotonic_nanos()), pc_trail_(pc_trail) {}
   int64_t now() const override { return cycles_from_nanos(monotonic_nanos() - start_nanos_); }
   // The monotonic instant (nanoseconds) at which `cycles` are reached.
   int64_t nanos_at(int64_t cycles) const { return start_nanos_ + nanos_from_cycles(cycles); }
+  int64_t pc_trail() const { return pc_trail_; }
 
  private:
   int64_t start_nanos_;
+  int64_t pc_trail_;
 };
 
 }  // namespace torvak

@@ -35,12 +35,10 @@ namespace torvak {
 
 namespace {
 
-// Frames and input wake the window's thread; the end of the program is seen within this.
-constexpr int kEventWaitMs = 100;
-// With a waterfall the loop also wakes for its rows (one each 64 ms).
-constexpr int kWaterfallWaitMs = 20;
 // The history's newest line grows by about three columns between two looks.
 constexpr uint64_t kHistoryEveryMs = 200;
+// The waterfall is drawn at most this often (eight times a second).
+constexpr uint64_t kPanelEveryMs = 125;
 
 // While the transmitter is switched to send, the tick's timing is what the other station
 // sees: a program's thread at real-time priority then waits out the last stretch before
@@ -75,7 +73,14 @@ int LiveRun::run(const ProgramBody& body) {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
 
   FrameExchange frames;
-  LiveHost host(&frames);
+  // Only what the ticks key on the host's clock needs them on time, and the port log,
+  // which notes when each byte was written on that clock; the rest (sound, the simulated
+  // band) hears the PC's own time and takes the ticks in batches.
+  const bool on_time = !options_.parport.empty() || !options_.port_log.empty() ||
+                       (options_.devices != nullptr && options_.devices->needs_ticks_on_time());
+  const TickPace pace = on_time ? TickPace::kOnTime : TickPace::kBatched;
+  MonotonicTime time(pc_trail(pace));
+  LiveHost host(time, &frames, pace);
   // Whichever way run() ends, the window, the sound and the devices are let go while the
   // host and the signal handlers are still there.
   struct LetGo {
@@ -90,7 +95,8 @@ int LiveRun::run(const ProgramBody& body) {
   // The real port and the port log first: either failing ends the run before a window
   // opens.
   std::string error;
-  if (!open_outputs(host, error) || !open_window(error) || !open_sound(host, error)) {
+  if (!open_outputs(time.clock(), error) || !open_window(error) ||
+      !open_sound(time.clock(), error)) {
     std::fprintf(stderr, "torvak: %s\n", error.c_str());
     return 1;
   }
@@ -99,7 +105,7 @@ int LiveRun::run(const ProgramBody& body) {
   return status != 0 ? status : log_status;
 }
 
-bool LiveRun::open_outputs(LiveHost& host, std::string& error) {
+bool LiveRun::open_outputs(const LiveClock& clock, std::string& error) {
   if (!options_.parport.empty()) {
     parport_ = PpdevPort::open(options_.parport, error);
     if (!parport_) return false;
@@ -109,7 +115,7 @@ bool LiveRun::open_outputs(LiveHost& host, std::string& error) {
     }
   }
   if (!options_.port_log.empty()) {
-    port_log_ = LivePortLog::open(options_.port_log, host.clock(), error);
+    port_log_ = LivePortLog::open(options_.port_log, clock, error);
     if (!port_log_) return false;
     port_log_->record_line_to_receive(line_, options_.lpt_base);
   }
@@ -148,13 +154,13 @@ bool LiveRun::open_window(std::string& error) {
   return true;
 }
 
-bool LiveRun::open_sound(LiveHost& host, std::string& error) {
+bool LiveRun::open_sound(const LiveClock& clock, std::string& error) {
   {
     // The sound libraries report a missing device at length on stderr; ours is the
     // one message about it.
     const StderrMuted muted;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
-      speaker_ = SpeakerAudio::open(host.clock(), error);
+      speaker_ = SpeakerAudio::open(clock, error);
     } else {
       error = SDL_GetError();
     }
@@ -164,7 +170,7 @@ bool LiveRun::open_sound(LiveHost& host, std::string& error) {
   error.clear();
   if (options_.devices == nullptr) return true;
   const StderrMuted muted;
-  return options_.devices->open(host.clock(), error);
+  return options_.devices->open(clock, error);
 }
 
 int LiveRun::run_station(const ProgramBody& body, LiveHost& host, FrameExchange& frames) {
@@ -175,6 +181,7 @@ int LiveRun::run_station(const ProgramBody& body, LiveHost& host, FrameExchange&
   std::atomic<bool> realtime{false};
   AwakeWhileSending awake_while_sending(host, realtime);
   lpt.add_output(&awake_while_sending);
+  if (speaker_) lpt.add_output(speaker_.get());
   PcConfig config;
   config.workdir = std::filesystem::current_path();
   config.file_view = options_.file_view;
@@ -263,11 +270,14 @@ void LiveRun::window_loop(LiveHost& host, ProgramThread& program, FrameExchange&
   view.save_history(history);
   const reader::LiveReader* const reading =
       options_.devices != nullptr ? options_.devices->live_reader() : nullptr;
-  const int wait_ms = waterfall != nullptr ? kWaterfallWaitMs : kEventWaitMs;
   uint64_t history_due_ms = 0;
+  bool waterfall_changed = false;
+  uint64_t waterfall_due_ms = 0;
   while (!program.ended()) {
     SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, wait_ms) != 0) {
+    // Input wakes the loop; frames, waterfall rows and the program's end are looked
+    // for at the view's pace.
+    if (SDL_WaitEventTimeout(&event, view.wait_ms()) != 0) {
       do {
         if (event.type == SDL_QUIT) {
           program.request_stop();
@@ -278,7 +288,14 @@ void LiveRun::window_loop(LiveHost& host, ProgramThread& program, FrameExchange&
     }
     if (display_lost()) program.request_stop();
     if (program.poll() == ProgramThread::State::abandoned) leave_now();
-    if (waterfall != nullptr && waterfall->update(SDL_GetTicks64())) window.show_waterfall();
+    // The waterfall is drawn whole each time: at a modest pace, however often it has a
+    // new row.
+    if (waterfall != nullptr && waterfall->update(SDL_GetTicks64())) waterfall_changed = true;
+    if (waterfall_changed && SDL_GetTicks64() >= waterfall_due_ms) {
+      window.show_waterfall();
+      waterfall_changed = false;
+      waterfall_due_ms = SDL_GetTicks64() + kPanelEveryMs;
+    }
     if (history != nullptr && SDL_GetTicks64() >= history_due_ms) {
       history_due_ms = SDL_GetTicks64() + kHistoryEveryMs;
       if (options_.history->update(*history)) window.show_history();

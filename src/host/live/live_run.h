@@ -67,6 +67,10 @@ class LiveDevices {
   // The detector on received audio (--rx-audio), once open; nullptr when there is none.
   // The window shows its waterfall and tunes it.
   virtual AudioDetector* audio_detector() { return nullptr; }
+  // Whether an output follows the lines on the host's clock as the ticks write them
+  // (serial lines, a rig's PTT), so that every tick must be taken on time rather than in
+  // a batch. Asked before open().
+  virtual bool needs_ticks_on_time() const { return false; }
   // What reads the received audio as text, once open; nullptr when nothing does. The
   // window shows the tuned signal's text under the waterfall.
   virtual const reader::LiveReader* live_reader() const { return nullptr; }
@@ -120,11 +124,11 @@ class LiveRun {
  private:
   // The stages of a run, in order; each false, with the reason in `error`, when the run
   // cannot go on. The real port and the port log, before a window opens:
-  bool open_outputs(LiveHost& host, std::string& error);
+  bool open_outputs(const LiveClock& clock, std::string& error);
   // SDL's video and the window.
   bool open_window(std::string& error);
   // The side tone (a missing sound device is only said) and the devices' sound.
-  bool open_sound(LiveHost& host, std::string& error);
+  bool open_sound(const LiveClock& clock, std::string& error);
   // The PC, the program on its thread and the window's loop, to the program's end; the
   // program's status.
   int run_station(const ProgramBody& body, LiveHost& host, FrameExchange& frames);

@@ -2,7 +2,6 @@
 #include "host/live/live_view.h"
 
 #include <SDL2/SDL.h>
-#include <pthread.h>
 
 #include <cmath>
 #include <cstdio>
@@ -17,31 +16,26 @@ namespace torvak {
 
 namespace {
 constexpr uint64_t kNoticeMs = 4000;
+// The window looks for a new frame this often: more often than the program copies a
+// moving screen (100 ms), so that no frame is passed over, and seldom enough to cost
+// little. Just after input it looks sooner, so that what a key does shows at once.
+constexpr int kFrameLookMs = 95;
+constexpr int kAfterInputLookMs = 10;
+constexpr uint64_t kAfterInputMs = 300;
 }  // namespace
 
 LiveView::LiveView(LiveWindow& window, FrameExchange& frames, std::filesystem::path picture_dir)
-    : window_(window),
-      frames_(frames),
-      picture_dir_(std::move(picture_dir)),
-      frame_event_(SDL_RegisterEvents(1)) {
-  waker_ = std::thread([this] {
-    pthread_setname_np(pthread_self(), "frame waker");
-    uint64_t seen = 0;
-    while ((seen = frames_.wait_for_publish(seen)) != 0) {
-      SDL_Event event{};
-      event.type = frame_event_;
-      SDL_PushEvent(&event);
-    }
-  });
-}
+    : window_(window), frames_(frames), picture_dir_(std::move(picture_dir)) {}
 
-LiveView::~LiveView() {
-  frames_.stop_waiting();
-  waker_.join();
+int LiveView::wait_ms() const {
+  return SDL_GetTicks64() - input_ms_ < kAfterInputMs ? kAfterInputLookMs : kFrameLookMs;
 }
 
 bool LiveView::handle(const SDL_Event& event) {
-  if (event.type == frame_event_) return true;  // update() takes the frame
+  if (event.type == SDL_KEYDOWN || event.type == SDL_MOUSEBUTTONDOWN ||
+      event.type == SDL_MOUSEWHEEL) {
+    input_ms_ = SDL_GetTicks64();
+  }
   if (event.type == SDL_WINDOWEVENT) {
     switch (event.window.event) {
       case SDL_WINDOWEVENT_EXPOSED:

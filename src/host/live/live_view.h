@@ -3,6 +3,10 @@
 // title saying what the station does, and takes the window's own keys (PrintScreen
 // for a picture of the screen and one of the receive history, Alt+Enter for full
 // screen).
+//
+// Nothing wakes the window for a frame: the program's thread never calls into SDL (a
+// push may wait on the display server), and a wake-up of its own for each frame would
+// cost more than the window's looking at a steady pace (wait_ms).
 #pragma once
 
 #include <SDL2/SDL_events.h>
@@ -12,7 +16,6 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <thread>
 #include <utility>
 
 #include "host/live/frame_exchange.h"
@@ -26,12 +29,13 @@ class LiveView {
  public:
   // Pictures go to `picture_dir`.
   LiveView(LiveWindow& window, FrameExchange& frames, std::filesystem::path picture_dir);
-  ~LiveView();
   LiveView(const LiveView&) = delete;
   LiveView& operator=(const LiveView&) = delete;
 
-  // Handles `event` when it is the window's (window events, its own keys, a frame's
-  // arrival); false for the rest, which go to the program.
+  // How long the window's loop may wait for events before it looks for a frame.
+  int wait_ms() const;
+  // Handles `event` when it is the window's (window events, its own keys); false for the
+  // rest, which go to the program.
   bool handle(const SDL_Event& event);
   // Shows a new frame if there is one, and the title for it.
   void update();
@@ -61,11 +65,7 @@ class LiveView {
   std::optional<long> title_slant_;
   std::optional<long> title_tone_;
   std::string title_notice_;
-  // An SDL event for each frame published, pushed by a thread of its own: the
-  // window's thread then sleeps until there is something to show, and the program's
-  // thread never calls into SDL (a push may wait on the display server).
-  uint32_t frame_event_;
-  std::thread waker_;
+  uint64_t input_ms_ = 0;  // SDL's ticks at the last key or mouse press
 };
 
 }  // namespace torvak

@@ -6,11 +6,14 @@
 #include <span>
 
 #include "host/live/audio_devices.h"
+#include "host/live/sdl_buffer.h"
 
 namespace torvak {
 
 namespace {
-constexpr int kWantedBufferMs = 16;
+// Each buffer is a wake-up of SDL's audio thread and of the sound server's: longer ones
+// cost less, and a station receiving Hell loses nothing by hearing it later.
+constexpr int kWantedBufferMs = 100;
 // Room for the callback's jitter on top of two buffers and the filter's delay.
 constexpr int64_t kJitterCycles = kTimerInputHz / 50;
 }  // namespace
@@ -24,7 +27,7 @@ std::unique_ptr<SdlCapture> SdlCapture::open(const std::string& device,
   want.freq = rate;
   want.format = AUDIO_F32SYS;
   want.channels = 1;
-  want.samples = static_cast<Uint16>(rate / 1000 * kWantedBufferMs);
+  want.samples = static_cast<Uint16>(buffer_samples(rate, kWantedBufferMs));
   want.callback = &SdlCapture::callback;
   want.userdata = capture.get();
   SDL_AudioSpec have{};

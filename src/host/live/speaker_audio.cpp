@@ -21,4 +21,8 @@ void SpeakerAudio::speaker_changed(int64_t cycles, bool sounding, uint32_t divis
   out_.post(SpeakerChange{cycles, sounding, divisor});
 }
 
+void SpeakerAudio::lines_changed(int64_t /*cycles*/, LatchLines lines) {
+  out_.want(lines.transmit);
+}
+
 }  // namespace torvak

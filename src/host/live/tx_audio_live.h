@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The transmitter on a sound card: the carrier line keys the tone (KeyedTone) on a
 // playback device, each edge played at its own sample a fixed latency after the
-// cycle it came with (TimedAudioOut, as the side tone plays).
+// cycle it came with (TimedAudioOut, as the side tone plays). The device is open while
+// the transmitter is switched to send, and a while after.
 #pragma once
 
 #include <memory>

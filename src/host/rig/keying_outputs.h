@@ -56,6 +56,8 @@ class KeyingOutputs {
   // The serial devices' descriptors, one for each device.
   std::vector<int> serial_descriptors() const;
   RigPtt* rig() { return rig_.get(); }
+  // Whether the setup named any line or the rig's PTT.
+  bool keys_anything() const { return rig_ != nullptr || serial_ != nullptr; }
 
  private:
   KeyingOutputs() = default;

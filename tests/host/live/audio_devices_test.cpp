@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -21,6 +22,7 @@
 
 #include "host/audio/tone_detector.h"
 #include "host/live/live_clock.h"
+#include "host/live/playback_on_demand.h"
 #include "host/live/sdl_capture.h"
 #include "host/live/tx_audio_live.h"
 
@@ -96,9 +98,41 @@ TEST_F(DiskAudio, TransmitterEdgesKeepTheirSpacingToTheSample) {
   EXPECT_NEAR(crossings[3] - crossings[2], 4868.0 * kRate / kTimerInputHz, 0.5);
 }
 
+// Until `done` or five seconds have passed; whether it is done.
+template <typename Done>
+bool within_seconds(Done done) {
+  for (int waited = 0; waited < 500 && !done(); ++waited) SDL_Delay(10);
+  return done();
+}
+
+TEST_F(DiskAudio, APlaybackDeviceIsOpenOnlyWhileWantedAndALittleAfter) {
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0) << SDL_GetError();
+  std::atomic<int> openings{0};
+  PlaybackOnDemand device;
+  PlaybackOnDemand::Parts parts;
+  parts.callback = [](void*, Uint8* stream, int bytes) {
+    std::memset(stream, 0, static_cast<size_t>(bytes));
+  };
+  parts.opened = [&openings](PlaybackOnDemand::Format) { ++openings; };
+  parts.linger = std::chrono::milliseconds(50);
+  std::string error;
+  PlaybackOnDemand::Format format;
+  ASSERT_TRUE(device.start(std::move(parts), error, format)) << error;
+  EXPECT_EQ(format.rate, 48000);
+  EXPECT_EQ(format.samples, 512);
+  EXPECT_FALSE(device.is_open());
+  for (int opening = 1; opening <= 2; ++opening) {
+    device.want(true);
+    EXPECT_TRUE(within_seconds([&] { return device.is_open(); }));
+    EXPECT_EQ(openings, opening);
+    device.want(false);
+    EXPECT_TRUE(within_seconds([&] { return !device.is_open(); }));
+  }
+}
+
 TEST_F(DiskAudio, CapturedKeyingReachesThePins) {
   // 8000 Hz float samples: silence, 200 ms of tone, 100 ms off, 50 ms of tone.
-  std::vector<float> sound(8000 * 2);
+  std::vector<float> sound(8000 * 4);
   for (size_t n = 0; n < sound.size(); ++n) {
     const double t = static_cast<double>(n) / 8000;
     const bool on = (t >= 0.3 && t < 0.5) || (t >= 0.6 && t < 0.65);
@@ -112,21 +146,21 @@ TEST_F(DiskAudio, CapturedKeyingReachesThePins) {
   std::string error;
   std::unique_ptr<SdlCapture> capture = SdlCapture::open("default", {}, clock, error);
   ASSERT_TRUE(capture) << error;
-  // The latency stays short: two 16 ms buffers, 20 ms of room and the detector's delay
+  // The latency stays short: two 128 ms buffers, 20 ms of room and the detector's delay
   // (the tuning's look-ahead, the filter's and the level's half window: 0.53 s).
   const int64_t delay =
       ToneDetector::delay_samples_at(8000, kFeldHalfDotsPerSecond) * kTimerInputHz / 8000;
-  EXPECT_LT(capture->latency_cycles(), ms(80) + delay);
+  EXPECT_LT(capture->latency_cycles(), ms(280) + delay);
 
-  // Read the pins as the tick handler would, every millisecond of the first 1.5 s of
-  // the sound, each once the detector has laid it out (well inside the 0.88 s it
-  // holds): the tone is heard twice.
+  // Read the pins as the tick handler would, every millisecond of the first 2.5 s of
+  // the sound (its end then shown, behind the latency), each once the detector has laid
+  // it out (well inside the 0.88 s it holds): the tone is heard twice.
   AudioDetector& detector = capture->detector();
   bool last = false;
   int edges = 0;
   int64_t t = clock.now();
-  const int64_t until = t + ms(1500);
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const int64_t until = t + ms(2500);
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(15);
   while (t < until && std::chrono::steady_clock::now() < give_up) {
     for (; t < until && t <= detector.laid_out_until(); t += ms(1)) {
       const bool heard = (detector.status(t) & 0x20) == 0;

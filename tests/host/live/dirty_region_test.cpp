@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -109,16 +108,6 @@ TEST(FrameExchange, AFrameTakenAfterOthersWereMissedCarriesTheirChanges) {
   publish(frames, DirtyRegion::whole(32, kHeight), 32);
   publish(frames, changed_at(5, 5));
   EXPECT_EQ(rects_of(frames.take()->changed), (std::vector<PixelRect>{{0, 0, kWidth, kHeight}}));
-}
-
-TEST(FrameExchange, AWaitForFramesEndsWithAPublishOrAStop) {
-  FrameExchange frames;
-  publish(frames, changed_at(1, 1));
-  EXPECT_EQ(frames.wait_for_publish(0), 1u);
-  std::thread waiter([&] { EXPECT_EQ(frames.wait_for_publish(1), 0u); });
-  frames.stop_waiting();
-  waiter.join();
-  EXPECT_EQ(frames.wait_for_publish(1), 0u);
 }
 
 }  // namespace

@@ -3,13 +3,14 @@
 # (Xvfb), the real torvak binary in a window on it, keys pressed through xdotool, and
 # its port log. Sourced by the live tests and the keying measurement.
 
-# start_display [WxH]: Xvfb on a free display (1024x768 unless given); exports DISPLAY
-# and sets xvfb_pid.
+# start_display [WxH[xD]]: Xvfb on a free display (1024x768x24 unless given); exports
+# DISPLAY and sets xvfb_pid.
 start_display() {
-  local fifo
+  local fifo screen=${1:-1024x768x24}
+  [[ $screen == *x*x* ]] || screen="${screen}x24"
   fifo=$(mktemp -u)
   mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 "${1:-1024x768}x24" -nolisten tcp 3> "$fifo" > /dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3> "$fifo" > /dev/null 2>&1 &
   xvfb_pid=$!
   local number
   read -r -t 10 number < "$fifo" || { rm -f "$fifo"; echo "Xvfb did not start" >&2; return 1; }
@@ -25,10 +26,11 @@ stop_display() {
   xvfb_pid=""
 }
 
-# start_station TORVAK ARGS...: the station in a window on $DISPLAY, silent, in the
-# current directory; sets station_pid and station_window once its window is there.
+# start_station TORVAK ARGS...: the station in a window on $DISPLAY, silent (SDL's audio
+# driver station_audio, default dummy), in the current directory; sets station_pid and
+# station_window once its window is there.
 start_station() {
-  SDL_AUDIODRIVER=dummy "$@" > out.txt 2> err.txt &
+  SDL_AUDIODRIVER=${station_audio:-dummy} "$@" > out.txt 2> err.txt &
   station_pid=$!
   station_window=""
   local tries

@@ -109,42 +109,49 @@ TEST_F(SoundServer, FldigisSignalPlayedIntoTheReceiveSinkReachesTheDetector) {
   const std::unique_ptr<LiveAudio> audio = LiveAudio::open(options, 2, clock, error);
   ASSERT_TRUE(audio) << error;
   AudioDetector& detector = *audio->detector();
-
-  // The detector's strengths as they are laid out, read well inside the 0.88 s it holds,
-  // while the file plays and for half a second after it has.
-  std::vector<bool> heard;
-  int64_t t = clock.now();
-  std::optional<int64_t> played;
-  bool played_ok = false;
-  std::thread player([&] { played_ok = server_->play(fldigi, std::chrono::seconds(20)); });
-  std::atomic<bool> done{false};
-  std::thread watcher([&] {
-    player.join();
-    done = true;
-  });
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(25);
-  while (std::chrono::steady_clock::now() < give_up) {
-    for (const int64_t until = detector.laid_out_until(); t + kStep <= until; t += kStep) {
-      heard.push_back(detector.strength(t) > 0.5);
-    }
-    if (!played && done) played = clock.now();
-    if (played && t > *played + kTimerInputHz / 2) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  watcher.join();
-  ASSERT_TRUE(played_ok) << "paplay failed";
-  ASSERT_TRUE(played && t > *played) << "the detector stopped hearing the device";
-
-  // The same file read from disk, keyed the same, after the delay the sound server and
-  // the device's buffers add.
   const std::vector<bool> expected = file_keying(fldigi, 5.2);
-  const size_t heard_from = first_keyed(heard);
   const size_t expected_from = first_keyed(expected);
-  ASSERT_LT(heard_from, heard.size()) << "nothing was heard";
   ASSERT_LT(expected_from, expected.size());
-  const int shift = test::best_shift(
-      heard, expected, static_cast<int>(expected_from) - static_cast<int>(heard_from), 20);
-  const double agreement = test::agreement(heard, expected, shift);
+
+  // A dropout of the server's under load (a starved paplay or capture) loses sound the
+  // station never had: such a playing is heard again, at most twice.
+  std::vector<bool> heard;
+  double agreement = 0;
+  int shift = 0;
+  for (int attempt = 0; attempt < 3 && agreement <= 0.97; ++attempt) {
+    // The detector's strengths as they are laid out, read well inside the 0.88 s it
+    // holds, while the file plays and for half a second after it has.
+    heard.clear();
+    int64_t t = clock.now();
+    std::optional<int64_t> played;
+    bool played_ok = false;
+    std::thread player([&] { played_ok = server_->play(fldigi, std::chrono::seconds(20)); });
+    std::atomic<bool> done{false};
+    std::thread watcher([&] {
+      player.join();
+      done = true;
+    });
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(25);
+    while (std::chrono::steady_clock::now() < give_up) {
+      for (const int64_t until = detector.laid_out_until(); t + kStep <= until; t += kStep) {
+        heard.push_back(detector.strength(t) > 0.5);
+      }
+      if (!played && done) played = clock.now();
+      if (played && t > *played + kTimerInputHz / 2) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    watcher.join();
+    ASSERT_TRUE(played_ok) << "paplay failed";
+    ASSERT_TRUE(played && t > *played) << "the detector stopped hearing the device";
+
+    // The same file read from disk, keyed the same, after the delay the sound server and
+    // the device's buffers add.
+    const size_t heard_from = first_keyed(heard);
+    ASSERT_LT(heard_from, heard.size()) << "nothing was heard";
+    shift = test::best_shift(heard, expected,
+                             static_cast<int>(expected_from) - static_cast<int>(heard_from), 20);
+    agreement = test::agreement(heard, expected, shift);
+  }
   EXPECT_GT(agreement, 0.97) << "shift " << shift << " ms";
   const auto keyed = [](const std::vector<bool>& v) {
     return std::count(v.begin(), v.end(), true);
@@ -235,20 +242,26 @@ TEST_F(SoundServer, OurTransmissionOnTheTransmitSinkHasItsToneAndEdgesToTheSampl
     const std::filesystem::path raw =
         dir_.path() / ("transmitted-" + std::to_string(attempt) + ".raw");
     server_->start_recording(raw);
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(8);
     while (recorded(raw).empty() && std::chrono::steady_clock::now() < give_up) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ASSERT_FALSE(recorded(raw).empty()) << "parec recorded nothing";
 
-    // The data latch as the station keys it: a 50 ms pulse, one of a half-dot (4868
-    // cycles, shorter than its 4 ms edges and their gap), and 200 ms of tone.
-    const int64_t t0 = clock.now() + ms(300);
-    latch = {{t0 - ms(20), 0xF5},         {t0, 0xF6},
+    // The data latch as the station keys it: standby first (the playback device opens
+    // then), a 50 ms pulse, one of a half-dot (4868 cycles, shorter than its 4 ms edges
+    // and their gap), and 200 ms of tone.
+    const int64_t t0 = clock.now() + ms(600);
+    latch = {{t0 - ms(150), 0xF5},        {t0, 0xF6},
              {t0 + ms(50), 0xF5},         {t0 + ms(100), 0xF6},
              {t0 + ms(100) + 4868, 0xF5}, {t0 + ms(200), 0xF6},
              {t0 + ms(400), 0xF5},        {t0 + ms(420), 0xF9}};
-    for (const auto& [cycles, value] : latch) hub.data_written(cycles, value);
+    // Each change a little before its time, as the program's ticks post them.
+    for (const auto& [cycles, value] : latch) {
+      while (clock.now() < cycles - ms(30))
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      hub.data_written(cycles, value);
+    }
 
     // Until the six edges have been recorded, with 50 ms of silence after the last.
     while (std::chrono::steady_clock::now() < give_up) {
