@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "host/reader/live_reader.h"
 
+#include <pthread.h>
+
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -43,7 +45,10 @@ LiveReader::LiveReader(LiveReaderSettings settings)
                    settings_.log_path.c_str(), std::strerror(errno));
     }
   }
-  thread_ = std::thread([this] { run(); });
+  thread_ = std::thread([this] {
+    pthread_setname_np(pthread_self(), "live reader");
+    run();
+  });
 }
 
 LiveReader::~LiveReader() {

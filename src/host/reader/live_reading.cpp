@@ -12,6 +12,10 @@ namespace torvak::reader {
 
 namespace {
 
+// The going-on transmission of the tuned signal is read again over this much of its end.
+constexpr double kTunedReadSeconds = 10;
+// ... and at most this often: its text line need not change faster.
+constexpr double kTunedReadEverySeconds = 3;
 constexpr double kHistorySeconds = 40;  // audio kept, for a signal found late
 constexpr double kSearchSeconds = 16;   // searched for signals
 constexpr double kSearchEverySeconds = 4;
@@ -159,8 +163,14 @@ std::vector<FinishedLine> LiveReading::read(double tuned_hz) {
       const auto kept = static_cast<size_t>(kKeptQuietSeconds * time_scale * rate);
       if (size > kept) drop(signal, size - kept);
     }
-    if (&signal == tuned && going_on != nullptr) {
-      const size_t from = going_on->begin;
+    const auto tuned_every = static_cast<int64_t>(kTunedReadEverySeconds * settings_.sample_rate);
+    if (&signal == tuned && going_on != nullptr &&
+        (tuned_read_at_ < 0 || added_ - tuned_read_at_ >= tuned_every)) {
+      tuned_read_at_ = added_;
+      // Its newest part only: the window shows the newest characters, and a long
+      // transmission read whole each time would cost more the longer it goes on.
+      const auto newest = static_cast<size_t>(kTunedReadSeconds * time_scale * rate);
+      const size_t from = size - going_on->begin > newest ? size - newest : going_on->begin;
       const std::span<const float> envelope(signal.envelope.data() + from, size - from);
       const std::span<const std::complex<float>> baseband =
           signal.baseband.empty()

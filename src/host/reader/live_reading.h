@@ -72,6 +72,7 @@ class LiveReading {
   int64_t added_ = 0;
   double utc_ = 0;
   int64_t searched_at_ = -1;
+  int64_t tuned_read_at_ = -1;  // when the tuned transmission was last read again
   std::vector<Signal> signals_;
   std::string tuned_text_;
 };
