@@ -73,12 +73,17 @@ VirtualDisplay::VirtualDisplay(int width, int height, bool window_manager) {
   if (display_ == nullptr || !window_manager) return;
   setenv("DISPLAY", name_.c_str(), 1);
   window_manager_ = spawn({"openbox", "--sm-disable"});
-  // Until it has taken the root window over.
+  // Until it has taken the root window over and maps the windows it is asked to: a
+  // window created while it is still starting is never mapped, and SDL waits for that.
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (!window_manager_ready() && std::chrono::steady_clock::now() < until) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  if (!window_manager_ready()) {
+  bool maps = false;
+  while (window_manager_ready() && !maps && std::chrono::steady_clock::now() < until) {
+    maps = maps_a_window();
+  }
+  if (!maps) {
     XCloseDisplay(x(display_));
     display_ = nullptr;
   }
@@ -100,6 +105,27 @@ bool VirtualDisplay::window_manager_ready() const {
                      &type, &format, &items, &after, &data);
   if (data != nullptr) XFree(data);
   return items == 1;
+}
+
+bool VirtualDisplay::maps_a_window() const {
+  Display* d = x(display_);
+  const Window probe = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 16, 16, 0, 0, 0);
+  XSelectInput(d, probe, StructureNotifyMask);
+  XMapWindow(d, probe);
+  XFlush(d);
+  bool mapped = false;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+  while (!mapped && std::chrono::steady_clock::now() < until) {
+    XEvent event;
+    if (XCheckTypedWindowEvent(d, probe, MapNotify, &event)) {
+      mapped = true;
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  XDestroyWindow(d, probe);
+  XSync(d, True);
+  return mapped;
 }
 
 uint32_t VirtualDisplay::pixel(int px, int py) const {

@@ -29,6 +29,8 @@ class VirtualDisplay {
 
  private:
   bool window_manager_ready() const;
+  // Whether a window asked to map is mapped (by the window manager) within half a second.
+  bool maps_a_window() const;
 
   pid_t server_ = -1;
   pid_t window_manager_ = -1;
