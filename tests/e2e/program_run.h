@@ -22,6 +22,23 @@ inline constexpr int kTextRow = 26;
 inline constexpr int kKeys1 = 28;
 inline constexpr int kKeys2 = 29;
 
+// The screen as the station left it: at the tick timer's removal, the last write of the
+// counter-0 mode (nothing is drawn after the key that ends the run).
+class ScreenAtExit final : public PortObserver {
+ public:
+  explicit ScreenAtExit(Pc& pc) : pc_(pc) {}
+  void port_written(int64_t, uint16_t port, uint8_t value) override {
+    if (port != 0x43 || value != 0x34 || !pc_.graphics_mode()) return;
+    pc_.snapshot_rgb(rgb);
+    width = pc_.screen_width();
+  }
+  std::vector<uint32_t> rgb;
+  int width = 0;
+
+ private:
+  Pc& pc_;
+};
+
 class ProgramRun : public ::testing::Test {
  protected:
   static int64_t seconds(double s) { return SimMachine::seconds(s); }

@@ -15,23 +15,6 @@
 namespace torvak {
 namespace {
 
-// The screen as the station left it: at the tick timer's removal, the last write of the
-// counter-0 mode (nothing is drawn after the key that ends the run).
-class ScreenAtExit final : public PortObserver {
- public:
-  explicit ScreenAtExit(Pc& pc) : pc_(pc) {}
-  void port_written(int64_t, uint16_t port, uint8_t value) override {
-    if (port != 0x43 || value != 0x34 || !pc_.graphics_mode()) return;
-    pc_.snapshot_rgb(rgb);
-    width = pc_.screen_width();
-  }
-  std::vector<uint32_t> rgb;
-  int width = 0;
-
- private:
-  Pc& pc_;
-};
-
 struct Case {
   const char* name;
   std::vector<std::pair<int, std::string>> settings;  // Torvak.ini line, value
@@ -50,7 +33,7 @@ TEST_P(RenderRunTest, ThePictureHoldsTheScreensRasterPixelForPixel) {
   radio.set_noise(0, 0.1);
   radio.send_hell(seconds(1.8), {.level = 0.7},
                   "CQ CQ DE PA0XYZ PA0XYZ PSE K THE QUICK BROWN FOX 73");
-  ScreenAtExit screen(m.pc);
+  test::ScreenAtExit screen(m.pc);
   m.pc.set_port_observer(&screen);
   start_station(1.5);
   test::press(m, 1.56, "F11");  // in the buffer before the station's first pass

@@ -135,22 +135,6 @@ INSTANTIATE_TEST_SUITE_P(
 // screen, which has not yet returned to the top.
 class HistoryOfAStationRun : public test::ProgramRun {};
 
-// The screen as the station left it (see render_run_test.cpp).
-class ScreenAtExit final : public PortObserver {
- public:
-  explicit ScreenAtExit(Pc& pc) : pc_(pc) {}
-  void port_written(int64_t, uint16_t port, uint8_t value) override {
-    if (port != 0x43 || value != 0x34 || !pc_.graphics_mode()) return;
-    pc_.snapshot_rgb(rgb);
-    width = pc_.screen_width();
-  }
-  std::vector<uint32_t> rgb;
-  int width = 0;
-
- private:
-  Pc& pc_;
-};
-
 TEST_F(HistoryOfAStationRun, FollowsTheScreensRasterWithTheKeysThatChangeIt) {
   settings({});
   SimRadio radio;
@@ -159,7 +143,7 @@ TEST_F(HistoryOfAStationRun, FollowsTheScreensRasterWithTheKeysThatChangeIt) {
   radio.send_hell(seconds(1.8), {.level = 0.7},
                   "CQ CQ DE PA0XYZ PA0XYZ PSE K THE QUICK BROWN FOX JUMPS OVER THE LAZY DOG "
                   "1234567890 73 DE PA0XYZ K");
-  ScreenAtExit screen(m.pc);
+  test::ScreenAtExit screen(m.pc);
   m.pc.set_port_observer(&screen);
   ReceivedSamples handed;
   for (double t = 1.0; t < 44.9; t += 0.037) at(m, t, [&] { handed.follow(p); });

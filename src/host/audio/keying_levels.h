@@ -31,9 +31,6 @@
 
 namespace torvak {
 
-// ln I0(x), x >= 0 (I0: the modified Bessel function of the first kind, order 0).
-double log_bessel_i0(double x);
-
 class KeyingLevels {
  public:
   // A window of `window` steps, centred `window / 2` steps behind the newest; without
