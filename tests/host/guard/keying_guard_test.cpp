@@ -63,6 +63,8 @@ TEST(KeyingGuard, ReleasesTheRigsPttWhenTheStationIsKilledAndTakesNoQuitSignalBe
   int report[2];
   ASSERT_EQ(pipe(report), 0);
   const pid_t station = keyed_station(rigctld.address(), Ending::killed, report[1]);
+  // Only the station writes: its end gives an end of file should it fail before it reports.
+  close(report[1]);
   pid_t guard = 0;
   ASSERT_EQ(read(report[0], &guard, sizeof guard), static_cast<ssize_t>(sizeof guard));
   ASSERT_EQ(rigctld.ptt(), 1);
@@ -74,7 +76,6 @@ TEST(KeyingGuard, ReleasesTheRigsPttWhenTheStationIsKilledAndTakesNoQuitSignalBe
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
   EXPECT_EQ(ptt_once(rigctld, 0), 0);
   close(report[0]);
-  close(report[1]);
 }
 
 TEST(KeyingGuard, StoodDownItLeavesTheOutputsAsTheyAre) {
@@ -82,6 +83,8 @@ TEST(KeyingGuard, StoodDownItLeavesTheOutputsAsTheyAre) {
   int report[2];
   ASSERT_EQ(pipe(report), 0);
   const pid_t station = keyed_station(rigctld.address(), Ending::stood_down_then_killed, report[1]);
+  // Only the station writes: its end gives an end of file should it fail before it reports.
+  close(report[1]);
   pid_t guard = 0;
   ASSERT_EQ(read(report[0], &guard, sizeof guard), static_cast<ssize_t>(sizeof guard));
   // The guard has exited (the station reaped it) before the station reported.
@@ -93,7 +96,6 @@ TEST(KeyingGuard, StoodDownItLeavesTheOutputsAsTheyAre) {
   waitpid(station, nullptr, 0);
   EXPECT_EQ(rigctld.ptt(), 1);
   close(report[0]);
-  close(report[1]);
 }
 
 }  // namespace

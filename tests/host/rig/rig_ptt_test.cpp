@@ -131,9 +131,16 @@ TEST_F(RigRun, ARigThatStopsAnsweringHoldsUpOneChangeOnly) {
   const std::string said = testing::internal::GetCapturedStderr();
   rigctld_.unfreeze();
 
-  EXPECT_EQ(said, "torvak: the rig (Hamlib model 2 at " + rigctld_.address() +
-                      ") stopped answering (Communication timed out) when asked to transmit: "
-                      "a release was sent, and it is not keyed again in this run\n");
+  // Which call meets the frozen rig first depends on how far rigctld had got with the
+  // one before it: the switch to transmit or the return to receive. Either is said once.
+  const std::string rig = "torvak: the rig (Hamlib model 2 at " + rigctld_.address() +
+                          ") stopped answering (Communication timed out) when asked to ";
+  EXPECT_TRUE(said ==
+                  rig + "transmit: a release was sent, and it is not keyed again in this run\n" ||
+              said == rig +
+                          "return to receive: check that it is not still transmitting; it is not "
+                          "keyed again in this run\n")
+      << said;
   EXPECT_TRUE(keying_->rig()->lost());
 }
 
