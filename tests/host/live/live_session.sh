@@ -16,6 +16,7 @@ start_display() {
   read -r -t 10 number < "$fifo" || { rm -f "$fifo"; echo "Xvfb did not start" >&2; return 1; }
   rm -f "$fifo"
   export DISPLAY=":$number"
+  display_screen=$screen
 }
 
 stop_display() {
@@ -30,6 +31,19 @@ stop_display() {
 # driver station_audio, default dummy), in the current directory; sets station_pid and
 # station_window once its window is there.
 start_station() {
+  local attempt
+  for attempt in 1 2; do
+    station_attempt "$@" && return 0
+    # A display that went away under a loaded machine is the test's, not the station's:
+    # one more, on a new one.
+    [ "$attempt" = 1 ] && grep -q "cannot open a window" err.txt 2> /dev/null || return 1
+    stop_display
+    start_display "$display_screen" || return 1
+  done
+  return 1
+}
+
+station_attempt() {
   SDL_AUDIODRIVER=${station_audio:-dummy} "$@" > out.txt 2> err.txt &
   station_pid=$!
   station_window=""
