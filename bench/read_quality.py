@@ -23,7 +23,9 @@ import sys
 
 import numpy as np
 
-TOOLS = pathlib.Path(os.environ.get("TORVAK_TOOLS", "/work/shared/tools"))
+# The peers' tools beside the repository (../shared/tools), unless TORVAK_TOOLS names them.
+REPO = pathlib.Path(__file__).resolve().parent.parent
+TOOLS = pathlib.Path(os.environ.get("TORVAK_TOOLS", str(REPO.parent / "shared" / "tools")))
 sys.path.insert(0, str(TOOLS / "sensitivity"))
 import senslib as L  # noqa: E402
 

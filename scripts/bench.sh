@@ -88,7 +88,7 @@ python3 bench/bench_table.py "$out"/*.json "$out/runs.txt"
 
 # The text reader's error rate against SNR on fldigi's own transmissions, where the
 # fldigi peer and numpy are at hand (a full run takes about two minutes).
-peer=${TORVAK_TOOLS:-/work/shared/tools}/fldigi-peer
+peer=${TORVAK_TOOLS:-$(realpath -m ../shared/tools)}/fldigi-peer
 if [ -x "$peer/make-tx-wav.sh" ] && /usr/bin/python3 -c 'import numpy' 2> /dev/null; then
   quality=()
   [ $quick = 1 ] && quality=(--quick)

@@ -172,7 +172,9 @@ def write(out, fonts):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--peer", default="/work/shared/tools/fldigi-peer")
+    # The fldigi peer beside the repository (../shared/tools), unless FLDIGI_PEER names it.
+    default_peer = HERE.parents[3].parent / "shared" / "tools" / "fldigi-peer"
+    parser.add_argument("--peer", default=os.environ.get("FLDIGI_PEER", str(default_peer)))
     parser.add_argument("--wav-dir")
     parser.add_argument("--out", default=str(HERE / "learnt_fonts.cpp"))
     args = parser.parse_args()
